@@ -154,6 +154,11 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CovariateBootstrapSeed, U32, 978},
     {S::CovariateBootstrapLevel, U32, 0},
     {S::ReferenceGraphFlags, U32, 0x109},
+    {S::PassingBablokSpearman, U8, 0},
+    {S::PassingBablokBootstrapLimits, U8, 0},
+    {S::PassingBablokBootstrapPredictions, U8, 0},
+    {S::PassingBablokReplications, U32, 1000},
+    {S::PassingBablokSeed, U32, 978},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -143,6 +143,11 @@ enum class ScriptSetting : uint8_t {
     CovariateBootstrapSeed,     // u32, 978
     CovariateBootstrapLevel,    // u32: 0 none, 1 90%, 2 95%
     ReferenceGraphFlags,        // u32, 0x109: what the reference interval's graph shows
+    PassingBablokSpearman,      // u8
+    PassingBablokBootstrapLimits,      // u8: bootstrap limits of intercept and slope
+    PassingBablokBootstrapPredictions, // u8
+    PassingBablokReplications,  // u32, 1000
+    PassingBablokSeed,          // u32, 978
     Count
 };
 // The field's width and form: the slot refuses a field of another.

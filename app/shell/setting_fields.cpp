@@ -174,6 +174,11 @@ const SettingRow kSettingFields[] = {
     {S::CovariateBootstrapSeed, &Options.CovariateIntervalBootstrap[1]},
     {S::CovariateBootstrapLevel, &Options.CovariateIntervalBootstrap[2]},
     {S::ReferenceGraphFlags, &Options.ReferenceIntervalValue},
+    {S::PassingBablokSpearman, &Options.PassingBablokChoices[0]},
+    {S::PassingBablokBootstrapLimits, &Options.PassingBablokChoices[1]},
+    {S::PassingBablokBootstrapPredictions, &Options.PassingBablokChoices[2]},
+    {S::PassingBablokReplications, &Options.PassingBablokBootstrap[0]},
+    {S::PassingBablokSeed, &Options.PassingBablokBootstrap[1]},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/procedures/distplots/reference_interval.h"
 #include "app/procedures/distplots/regression.h"
 #include "app/procedures/distplots/normal_plot.h"
+#include "app/procedures/distplots/passing_bablok_report.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -27,6 +28,9 @@ constexpr ProcedureRegistryRow kRows[] = {
      FromScriptEntry<RunRegression>, 0, nullptr, &kRegressionSpec},
     {"RunNormalPlot", ID_GRAPHS_NORMAL_PLOT, 0, u"NORMALPLOT", "RegisterNormalPlot", RegisterNormalPlot,
      RunNormalPlotEntry, 0, nullptr, &kNormalPlotSpec},
+    {"RunPassingBablokRegression", ID_STATISTICS_PASSING_BABLOK_REGRESSION, 0, u"PASSING-BABLOK",
+     "RegisterPassingBablokRegression", RegisterPassingBablokRegression, RunPassingBablokRegressionEntry, 0, nullptr,
+     &kPassingBablokSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);

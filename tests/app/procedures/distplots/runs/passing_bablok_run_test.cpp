@@ -1,0 +1,318 @@
+// Passing-Bablok regression: the estimator against the method written out
+// in base R (../r/passing_bablok.R) at 1e-10 on a table of cases (noise,
+// y = x, ties, equal X, a slope of exactly -1, slopes below -1 shifting the
+// median, N = 4 with the median among the dropped slopes, n = 3, data far
+// from zero), the single-precision store, Esc in the bootstrap and in
+// Spearman's ranking, and whole runs from a script line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/base/long_operation.h"
+#include "app/base/number_format.h"
+#include "app/framework/script_settings.h"
+#include "app/procedures/distplots/passing_bablok.h"
+#include "app/procedures/distplots/passing_bablok_report.h"
+#include "app/statsupport/value_buffer.h"
+#include "app/statsupport/work_vectors.h"
+#include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
+
+namespace {
+
+using namespace procedure_harness;
+
+constexpr double kNA = kMissingReal;
+
+const std::vector<double> kX40 = {32.1, 10.8, 24.7, 18.7, 34.5, 75.7, 52.6, 29.9, 80.4, 81.9, 84.9, 35.5, 78.5, 23.9,
+                                  47.8, 39.6, 72.8, 20.3, 57.5, 13.7, 48.5, 50.3, 74.1, 95.5, 53.0, 39.4, 42.1, 43.9,
+                                  47.4, 39.5, 81.6, 97.0, 51.4, 32.1, 26.7, 91.3, 23.2, 99.8, 42.1, 75.4};
+const std::vector<double> kY40 = {30.1, 17.6, 30.1, 21.5, 27.8, 68.8, 44.4, 26.8, 80.0, 85.7, 89.7, 39.6, 73.5, 16.8,
+                                  46.4, 39.3, 69.9, 19.8, 63.7, 10.1, 44.8, 50.3, 77.1, 91.7, 51.2, 39.7, 42.9, 40.6,
+                                  40.2, 36.5, 83.7, 98.7, 58.8, 35.1, 28.0, 100.2, 24.7, 98.2, 37.3, 77.2};
+
+struct EstimatorCase {
+    const char* name;
+    std::vector<double> x, y;
+    bool perpendicular;
+    uint64_t slopes, stored;
+    bool computable;
+    // min, max, mean, median, sd, sem of X and of Y.
+    double sx[6], sy[6];
+    // a, b, a low, a high, b low, b high, residual SD, linearity P.
+    double fit[8];
+};
+
+// Rscript passing_bablok.R: show(name, x, y, ...) prints each line.
+const EstimatorCase kCases[] = {
+    {"noise40", kX40, kY40, false, 780, 763, true,
+     {10.800000000000001, 99.799999999999997, 51.752499999999998, 47.599999999999994, 25.365835973123076, 4.0106908214651273},
+     {10.1, 100.2, 51.462499999999999, 43.649999999999999, 26.024216409790128, 4.1147899088033331},
+     {-0.89507513661202154, 1.0165300546448086, -4.7668711656441767, 2.2002857142857088, 0.9542857142857144, 1.0858895705521474, 4.4155187970211331, 0.79788116479910887}},
+    {"noise40 perpendicular", kX40, kY40, true, 780, 763, true,
+     {10.800000000000001, 99.799999999999997, 51.752499999999998, 47.599999999999994, 25.365835973123076, 4.0106908214651273},
+     {10.1, 100.2, 51.462499999999999, 43.649999999999999, 26.024216409790128, 4.1147899088033331},
+     {-0.89507513661202154, 1.0165300546448086, -4.7668711656441767, 2.2002857142857088, 0.9542857142857144, 1.0858895705521474, 3.0965453570302888, 0.79788116479910887}},
+    {"identity", {1,2,3,4,5,6,7,8,9,10}, {1,2,3,4,5,6,7,8,9,10}, false, 45, 45, true,
+     {1, 10, 5.5, 5.5, 3.0276503540974917, 0.9574271077563381},
+     {1, 10, 5.5, 5.5, 3.0276503540974917, 0.9574271077563381},
+     {0, 1, 0, 0, 1, 1, 0, kNA}},
+    {"ties", {1, 2, 2, 3, 4, 4, 5, 6, 6, 7}, {1.2, 1.9, 2.4, 3.0, 3.8, 4.1, 5.2, 5.9, 5.9, 7.1}, false, 44, 42, true,
+     {1, 7, 4, 4, 2, 0.63245553203367588},
+     {1.2, 7.0999999999999996, 4.0499999999999998, 3.9499999999999997, 1.9466495433036848, 0.61558463629662197},
+     {0.13749999999999951, 0.97500000000000009, -0.29999999999999982, 0.49999999999999978, 0.90000000000000002, 1.0999999999999999, 0.18508866118701062, 0.99989795068312548}},
+    {"equal x", {1, 1, 2, 2, 3, 3, 4, 4}, {1, 1.5, 2.2, 1.8, 3.1, 2.9, 4.2, 3.6}, false, 28, 27, true,
+     {1, 4, 2.5, 2.5, 1.1952286093343936, 0.42257712736425823},
+     {1, 4.2000000000000002, 2.5375000000000001, 2.5499999999999998, 1.0979689040613647, 0.38819062879687638},
+     {0.22499999999999964, 0.92500000000000004, -0.80000000000000016, 0.79999999999999982, 0.70000000000000007, 1.3, 0.27003086243366087, 0.99903523234136404}},
+    {"slope -1", {1, 2, 3, 4, 5, 6}, {6, 5, 3.2, 4.1, 5.3, 6.2}, false, 14, 12, true,
+     {1, 6, 3.5, 3.5, 1.8708286933869707, 0.76376261582597338},
+     {3.2000000000000002, 6.2000000000000002, 4.9666666666666668, 5.1500000000000004, 1.1465891446663301, 0.46809305817445224},
+     {0.80000000000000027, 0.89999999999999991, kNA, 6.1750000000000007, -0.45000000000000018, kNA, 2.4713356712514791, 0.9913325254048333}},
+    {"below -1", {1, 2, 3, 4, 5, 6, 7, 8}, {9, 1.5, 3.2, 3.9, 5.2, 5.8, 7.1, 8.2}, false, 28, 25, true,
+     {1, 8, 4.5, 4.5, 2.4494897427831779, 0.86602540378443849},
+     {1.5, 9, 5.4874999999999998, 5.5, 2.5670647495868559, 0.90759444608890616},
+     {-0.37500000000000022, 1.0708333333333333, -1.2999999999999992, 1.6500000000000015, 0.69999999999999973, 1.2999999999999998, 3.3978802624250575, 0.99903523234136404}},
+    {"N = 4", {0, 1, 3, 4}, {4, 2, 0, 0}, false, 4, 2, false,
+     {0, 4, 2, 2, 1.8257418583505538, 0.9128709291752769},
+     {0, 4, 1.5, 1, 1.9148542155126762, 0.9574271077563381},
+     {kNA, kNA, kNA, kNA, kNA, kNA, kNA, kNA}},
+    {"n = 3", {1, 2, 4}, {1.5, 2.1, 4.4}, false, 3, 3, true,
+     {1, 4, 2.3333333333333335, 2, 1.5275252316519468, 0.88191710368819698},
+     {1.5, 4.4000000000000004, 2.666666666666667, 2.1000000000000001, 1.5307950004273381, 0.883804905570857},
+     {0.53333333333333321, 0.96666666666666679, kNA, kNA, kNA, kNA, 0.3666666666666667, kNA}},
+    {"far from zero", {1e9 + 0.1, 1e9 + 0.2, 1e9 + 0.3, 1e9 + 0.4, 1e9 + 0.5, 1e9 + 0.6}, {1e9 + 0.1, 1e9 + 0.2, 1e9 + 0.3, 1e9 + 0.4, 1e9 + 0.5, 1e9 + 0.6}, false, 15, 15, true,
+     {1000000000.1, 1000000000.6, 1000000000.35, 1000000000.3499999, 0.18708286296669696, 0.07637625898123919},
+     {1000000000.1, 1000000000.6, 1000000000.35, 1000000000.3499999, 0.18708286296669696, 0.07637625898123919},
+     {0, 1, 0, 0, 1, 1, 0, kNA}},
+    {"far from zero 2", {1e6 + 1.1, 1e6 + 1.2, 1e6 + 1.3, 1e6 + 1.4, 1e6 + 1.5}, {1e6 + 1.1, 1e6 + 1.2, 1e6 + 1.3, 1e6 + 1.4, 1e6 + 1.5}, false, 10, 10, true,
+     {1000001.1, 1000001.5, 1000001.3, 1000001.3, 0.15811388302682583, 0.070710678126886542},
+     {1000001.1, 1000001.5, 1000001.3, 1000001.3, 0.15811388302682583, 0.070710678126886542},
+     {0, 1, 0, 0, 1, 1, 0, kNA}},
+};
+
+void ExpectNear(double actual, double expected, const std::string& what)
+{
+    if (expected == kNA) {
+        EXPECT_EQ(actual, kNA) << what;
+        return;
+    }
+    EXPECT_NEAR(actual, expected, 1e-10 * std::fmax(1.0, std::fabs(expected))) << what;
+}
+
+void Fill(int32_t vector, const std::vector<double>& values)
+{
+    for (size_t i = 0; i < values.size(); ++i) SetWorkValue(vector, static_cast<int32_t>(i) + 1, values[i]);
+}
+
+class PassingBablokEstimator : public ProcedureTest {
+protected:
+    bool Estimate(const std::vector<double>& x, const std::vector<double>& y, bool perpendicular,
+                  PassingBablokLine& line)
+    {
+        Fill(1, x);
+        Fill(2, y);
+        BeginLongOperation(-1, true);
+        const bool ok = EstimatePassingBablokLine(false, 1, 2, static_cast<int32_t>(x.size()), perpendicular, line);
+        EndLongOperation();
+        return ok;
+    }
+};
+
+TEST_F(PassingBablokEstimator, AgreesWithTheMethodWrittenOutInR)
+{
+    for (const EstimatorCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PassingBablokLine line;
+        ASSERT_TRUE(Estimate(c.x, c.y, c.perpendicular, line));
+        EXPECT_EQ(line.slopeCount, c.slopes);
+        EXPECT_EQ(line.storedCount, c.stored);
+        EXPECT_FALSE(line.overflow);
+        EXPECT_EQ(line.fitOk, c.computable);
+        const double sx[6] = {line.xMin, line.xMax, line.meanX, line.medianX, line.sdX, line.semX};
+        const double sy[6] = {line.yMin, line.yMax, line.meanY, line.medianY, line.sdY, line.semY};
+        for (int k = 0; k < 6; ++k) {
+            ExpectNear(sx[k], c.sx[k], "X summary " + std::to_string(k));
+            ExpectNear(sy[k], c.sy[k], "Y summary " + std::to_string(k));
+        }
+        if (!c.computable) {
+            EXPECT_TRUE(line.notComputable);
+            continue;
+        }
+        const double fit[8] = {line.a, line.b, line.aLow, line.aHigh, line.bLow, line.bHigh, line.residualSd,
+                               line.linearityP};
+        for (int k = 0; k < 8; ++k) ExpectNear(fit[k], c.fit[k], "fit " + std::to_string(k));
+    }
+}
+
+TEST_F(PassingBablokEstimator, AllCasesIdenticalGiveNoSlopes)
+{
+    PassingBablokLine line;
+    ASSERT_TRUE(Estimate({2, 2, 2, 2}, {3, 3, 3, 3}, false, line));
+    EXPECT_EQ(line.slopeCount, 0u);
+    EXPECT_FALSE(line.fitOk);
+    EXPECT_FALSE(line.notComputable);
+}
+
+// n = 2,000 with the double array refused: the slopes are kept in single
+// precision (R: the slopes through readBin(writeBin(s, raw(), size = 4))).
+TEST_F(PassingBablokEstimator, TheSinglePrecisionStoreMatchesRoundedSlopes)
+{
+    std::vector<double> x(2000), y(2000);
+    for (int i = 1; i <= 2000; ++i) {
+        x[i - 1] = i + ((i * 37) % 101) / 100.0;
+        y[i - 1] = 0.9 * x[i - 1] + ((i * 53) % 97) / 10.0;
+    }
+    FailValueBufferAllocation(1);
+    PassingBablokLine line;
+    ASSERT_TRUE(Estimate(x, y, false, line));
+    FailValueBufferAllocation(0);
+    EXPECT_EQ(line.slopeCount, 1999000u);
+    EXPECT_EQ(line.storedCount, 1997551u);
+    // rf <- pb(xf, yf, single = TRUE)
+    const double expected[8] = {4.800023003458989,  0.89999997615814209, 4.5462291013599838, 4.985143394231784,
+                                0.89981436729431152, 0.90025049448013306, 2.8004816959974321, 0.99986331213901158};
+    const double fit[8] = {line.a, line.b, line.aLow, line.aHigh, line.bLow, line.bHigh, line.residualSd,
+                           line.linearityP};
+    for (int k = 0; k < 8; ++k) ExpectNear(fit[k], expected[k], "fit " + std::to_string(k));
+}
+
+// No store can be had: overflow at once, the summaries still computed, no
+// line from a cut set.
+TEST_F(PassingBablokEstimator, NoStoreIsAnOverflowWithTheSummaries)
+{
+    std::vector<double> x(2000), y(2000);
+    for (int i = 1; i <= 2000; ++i) {
+        x[i - 1] = i;
+        y[i - 1] = 2.0 * i + (i % 7);
+    }
+    FailValueBufferAllocation(2);
+    PassingBablokLine line;
+    ASSERT_TRUE(Estimate(x, y, false, line));
+    FailValueBufferAllocation(0);
+    EXPECT_TRUE(line.overflow);
+    EXPECT_FALSE(line.fitOk);
+    EXPECT_EQ(line.storedCount, 0u);
+    EXPECT_DOUBLE_EQ(line.meanX, 1000.5);
+    EXPECT_DOUBLE_EQ(line.xMax, 2000.0);
+}
+
+// --- whole runs ---
+
+std::vector<Column> Sheet()
+{
+    std::vector<std::u16string> groups;
+    for (size_t i = 0; i < kX40.size(); ++i) groups.push_back(i % 3 == 0 ? u"A" : i % 3 == 1 ? u"B" : u"C");
+    return {NumberColumn(u"X", kX40), NumberColumn(u"Y", kY40), TextColumn(u"G", groups)};
+}
+
+int32_t g_cancelStage = 0;
+int32_t g_cancelIndex = 0;
+bool CancelAt(int32_t stage, int32_t index) { return stage == g_cancelStage && index == g_cancelIndex; }
+
+class PassingBablokRuns : public ProcedureTest {
+protected:
+    void TearDown() override
+    {
+        SetPassingBablokCancelHook(nullptr);
+        FreeRecord();
+        ProcedureTest::TearDown();
+    }
+    void FreeRecord()
+    {
+        FreePassingBablokRegressionRecords(record_);
+        FreePassingBablokRegressionRecords(residual_);
+        record_ = residual_ = nullptr;
+    }
+    bool Compute(bool bootstrap, bool spearman)
+    {
+        FreeRecord();
+        record_ = NewPassingBablokRecord();
+        residual_ = NewPassingBablokRecord();
+        CopyString(WideSpan(record_->variableX), WideView(u"X"));
+        CopyString(WideSpan(record_->variableY), WideView(u"Y"));
+        record_->spearmanWanted = spearman ? 1 : 0;
+        record_->bootstrapCoefficients = bootstrap ? 1 : 0;
+        record_->replications = 1000;
+        record_->seed = 978;
+        record_->scatterWanted = record_->residualWanted = 1;
+        const bool ok = ComputePassingBablokRegression(*record_, residual_, true, true);
+        EndLongOperation();
+        return ok;
+    }
+    PassingBablokRecord* record_ = nullptr;
+    PassingBablokRecord* residual_ = nullptr;
+};
+
+TEST_F(PassingBablokRuns, EscDuringTheBootstrapEndsTheRun)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    g_cancelStage = 1;
+    g_cancelIndex = 3;
+    SetPassingBablokCancelHook(CancelAt);
+    EXPECT_FALSE(Compute(true, false));
+    SetPassingBablokCancelHook(nullptr);
+    EXPECT_TRUE(Compute(true, false));
+    EXPECT_NE(record_->interceptLow, kNA);
+}
+
+TEST_F(PassingBablokRuns, EscDuringSpearmanLeavesRhoMissing)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    g_cancelStage = 2;
+    g_cancelIndex = 0;
+    SetPassingBablokCancelHook(CancelAt);
+    ASSERT_TRUE(Compute(false, true));
+    EXPECT_EQ(record_->spearmanRho, kNA);
+    EXPECT_TRUE(record_->fitOk);
+    SetPassingBablokCancelHook(nullptr);
+    ASSERT_TRUE(Compute(false, true));
+    // cor.test(x40, y40, method = "spearman", exact = FALSE); the limits
+    // tanh(atanh(rho) -/+ 1.96 / sqrt(37)).
+    ExpectNear(record_->spearmanRho, 0.98414411141734548, "rho");
+    ExpectNear(record_->spearmanP, 3.743629440546845e-30, "P");
+    ExpectNear(record_->spearmanLow, 0.97001082817867401, "low");
+    ExpectNear(record_->spearmanHigh, 0.99164491641710062, "high");
+}
+
+TEST_F(PassingBablokRuns, TheSameSeedRepeatsTheBootstrapLimits)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    ASSERT_TRUE(Compute(true, false));
+    const double low = record_->slopeLow, high = record_->slopeHigh;
+    ASSERT_TRUE(Compute(true, false));
+    EXPECT_EQ(record_->slopeLow, low);
+    EXPECT_EQ(record_->slopeHigh, high);
+    EXPECT_LT(low, 1.0165300546448086);
+    EXPECT_GT(high, 1.0165300546448086);
+}
+
+TEST_F(PassingBablokRuns, AScriptLineWritesTheReport)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    WriteScriptSetting(ScriptSetting::PassingBablokSpearman, 1);
+    RunIntoCapture(u"PASSING-BABLOK", {{u"VARIABLE1", u"X"}, {u"VARIABLE2", u"Y"}});
+    EXPECT_TRUE(capture.unansweredDialogs.empty());
+    ReadMissedPages(capture);
+    const ParsedPage& p = LastCapturedPage().parsed;
+    EXPECT_EQ(p.ValueOf(u"Sample size"), u"40");
+    EXPECT_EQ(p.ValueOf(u"Intercept"), u"-0.8951");
+    EXPECT_EQ(p.ValueOf(u"Slope"), u"1.0165");
+    EXPECT_TRUE(p.HasLink(u"cmd:SAVEPREDICTED"));
+    EXPECT_TRUE(p.HasLink(u"cmd:SAVERESIDUALS"));
+    EXPECT_EQ(capture.graphs.size(), 2u);
+    WriteScriptSetting(ScriptSetting::PassingBablokSpearman, 0);
+}
+
+TEST_F(PassingBablokRuns, TwoCasesGiveTheNoDataPage)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {1, 2}), NumberColumn(u"Y", {1, 3})}));
+    RunIntoCapture(u"PASSING-BABLOK", {{u"VARIABLE1", u"X"}, {u"VARIABLE2", u"Y"}});
+    ReadMissedPages(capture);
+    EXPECT_TRUE(capture.graphs.empty());
+    EXPECT_EQ(capture.pages.size(), 1u);
+}
+
+} // namespace
