@@ -171,7 +171,10 @@ namespace {
 void Number(double x, int32_t digits, bool antilog)
 {
     if (IsMissing(x)) return;
-    WriteFormattedNumberNowrap(antilog, x, digits);
+    if (antilog)
+        WriteFormattedNumberNowrap(true, x, digits);
+    else
+        WriteNumberNowrap(x, digits);
 }
 
 void Interval(double low, double high, int32_t digits, bool antilog)
@@ -551,6 +554,19 @@ void OpenWindows(R*& record, R*& residual, GraphRecord*& scatterGraph, GraphReco
         g_lastScatter = CreatePassingBablokRegressionWindow(record, scatterGraph, scatterItem, storedScatter);
 }
 
+// Every item of the run keeps both graph records as the windows prepared
+// them: the report's, and each window's own.
+void ShareGraphRecords(SavedAnalysis* reportItem)
+{
+    GraphWindowState* scatter = g_lastScatter ? GetGraphWindowState(g_lastScatter) : nullptr;
+    GraphWindowState* residuals = g_lastResiduals ? GetGraphWindowState(g_lastResiduals) : nullptr;
+    const GraphRecord* first = scatter ? scatter->graph : nullptr;
+    const GraphRecord* second = residuals ? residuals->graph : nullptr;
+    WriteGraphs(reportItem, first, second);
+    if (scatter) WriteGraphs(scatter->savedAnalysis, first, second);
+    if (residuals) WriteGraphs(residuals->savedAnalysis, first, second);
+}
+
 } // namespace
 
 void RunPassingBablokRegression(bool fromScript)
@@ -598,13 +614,9 @@ void RunPassingBablokRegression(bool fromScript)
     }
     SavedAnalysis *reportItem = nullptr, *scatterItem = nullptr, *residualItem = nullptr;
     CreatePassingBablokItems(*r, reportItem, scatterItem, residualItem);
-    // The graph defaults go into every item's block before the windows
-    // take their items.
-    if (r->fitOk && scatterGraph && r->points) SetPassingBablokGraphDefaults(r, scatterGraph);
-    if (r->fitOk && residualGraph && residual && residual->points) SetPassingBablokGraphDefaults(residual, residualGraph);
-    for (SavedAnalysis* item : {reportItem, scatterItem, residualItem}) WriteGraphs(item, scatterGraph, residualGraph);
     R* page = CopyForPage(*r);
     OpenWindows(r, residual, scatterGraph, residualGraph, scatterItem, residualItem, false, false);
+    ShareGraphRecords(reportItem);
     FreeSavedAnalysis(scatterItem);
     FreeSavedAnalysis(residualItem);
     if (page) ShowReport(*page, reportItem);
@@ -676,6 +688,7 @@ HWND RerunPassingBablokRegression(SavedAnalysis*& item, bool edit)
     FreeSavedAnalysis(item);
     R* page = CopyForPage(*r);
     OpenWindows(r, residual, scatterGraph, residualGraph, scatterItem, residualItem, storedScatter, storedResiduals);
+    ShareGraphRecords(reportItem);
     HWND result = g_lastScatter ? g_lastScatter : g_lastResiduals;
     if (page) {
         const HWND window = ShowReport(*page, reportItem);

@@ -13,6 +13,10 @@
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/framework/script_settings.h"
+#include "app/graphs/graph_record.h"
+#include "app/procedures/distplots/passing_bablok_graphs.h"
+#include "lang/worksheet_ids.h"
+#include "platform/dialog_testing.h"
 #include "app/procedures/distplots/passing_bablok.h"
 #include "app/procedures/distplots/passing_bablok_report.h"
 #include "app/statsupport/value_buffer.h"
@@ -313,6 +317,188 @@ TEST_F(PassingBablokRuns, TwoCasesGiveTheNoDataPage)
     ReadMissedPages(capture);
     EXPECT_TRUE(capture.graphs.empty());
     EXPECT_EQ(capture.pages.size(), 1u);
+}
+
+
+// The first 12 pairs of x40, 100 replications of seed 978: the resamples
+// are passing_bablok_bootstrap_indexes.txt, and R takes the estimate of
+// each and quantile(type = 5) of the 100 (the bootstrap block of
+// passing_bablok.R).
+TEST_F(PassingBablokEstimator, TheBootstrapLimitsAgreeWithR)
+{
+    Fill(1, std::vector<double>(kX40.begin(), kX40.begin() + 12));
+    Fill(2, std::vector<double>(kY40.begin(), kY40.begin() + 12));
+    PassingBablokPrediction t[4] = {{0, kNA, kNA}, {-10, kNA, kNA}, {30, kNA, kNA}, {75, kNA, kNA}};
+    double aLow = kNA, aHigh = kNA, bLow = kNA, bHigh = kNA;
+    BeginLongOperation(-1, true);
+    ASSERT_TRUE(BootstrapPassingBablokLine(true, true, 100, 978, 1, 2, 12, aLow, aHigh, bLow, bHigh, t));
+    EndLongOperation();
+    ExpectNear(aLow, -6.7644090909090977, "a low");
+    ExpectNear(aHigh, 10.380882352941175, "a high");
+    ExpectNear(bLow, 0.64114832535885169, "b low");
+    ExpectNear(bHigh, 1.1287878787878787, "b high");
+    const double limits[4][2] = {{-6.7644090909090977, 10.380882352941175},
+                                 {-18.126530303030311, 3.6858851674641118},
+                                 {25.028270042194091, 34.800718132854577},
+                                 {58.183492822966507, 79.046223564954673}};
+    for (int k = 0; k < 4; ++k) {
+        ExpectNear(t[k].lower, limits[k][0], "prediction low " + std::to_string(k));
+        ExpectNear(t[k].upper, limits[k][1], "prediction high " + std::to_string(k));
+    }
+    // Seed 0 draws a fresh seed: other resamples, other limits.
+    double low0 = kNA, high0 = kNA, b0 = kNA, b1 = kNA;
+    BeginLongOperation(-1, true);
+    ASSERT_TRUE(BootstrapPassingBablokLine(true, false, 100, 0, 1, 2, 12, low0, high0, b0, b1, nullptr));
+    EndLongOperation();
+    EXPECT_FALSE(low0 == aLow && high0 == aHigh && b0 == bLow && b1 == bHigh);
+}
+
+class PassingBablokPages : public ProcedureTest {
+protected:
+    void SetUp() override
+    {
+        ProcedureTest::SetUp();
+        for (ScriptSetting k : {ScriptSetting::PassingBablokScatter, ScriptSetting::PassingBablokResiduals,
+                                ScriptSetting::PassingBablokByRank, ScriptSetting::PassingBablokPerpendicular})
+            WriteScriptSetting(k, 1);
+        WriteScriptSetting(ScriptSetting::PassingBablokBootstrapLimits, 0);
+    }
+    const CapturedPage& Line(std::vector<Parameter> extra = {})
+    {
+        std::vector<Parameter> line = {{u"VARIABLE1", u"X"}, {u"VARIABLE2", u"Y"}};
+        line.insert(line.end(), extra.begin(), extra.end());
+        RunIntoCapture(u"PASSING-BABLOK", line);
+        EXPECT_TRUE(capture.unansweredDialogs.empty());
+        ReadMissedPages(capture);
+        return LastCapturedPage();
+    }
+};
+
+const PassingBablokRecord& RecordOf(const CapturedGraph& g) { return *static_cast<const PassingBablokRecord*>(g.parameters); }
+
+TEST_F(PassingBablokPages, TheSaveLinksMakeThePredictedValuesAndResiduals)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    const CapturedPage& page = Line();
+    ASSERT_NE(page.window, nullptr);
+    QvAnswerDialog(IDD_ASK_TARGET_COLUMN);
+    QvAnswerPress(IDOK);
+    ClickPageLink(page, u"cmd:SAVEPREDICTED");
+    QvAnswerDialog(IDD_ASK_TARGET_COLUMN);
+    QvAnswerPress(IDOK);
+    ClickPageLink(page, u"cmd:SAVERESIDUALS");
+    EXPECT_EQ(harness().CellText(4, 0), u"PASSING_BABLOK_Pred1");
+    EXPECT_EQ(harness().CellText(5, 0), u"PASSING_BABLOK_Resid1");
+    // a and b of pb(x40, y40); the residuals perpendicular (the remembered
+    // default): (y - a - b x) / sqrt(1 + b^2).
+    const double a = -0.89507513661202154, b = 1.0165300546448086;
+    for (int32_t i : {0, 7, 39}) {
+        const double fit = a + b * kX40[i];
+        EXPECT_NEAR(std::stod(Utf8(harness().CellText(4, i + 1))), fit, 1e-9) << i;
+        EXPECT_NEAR(std::stod(Utf8(harness().CellText(5, i + 1))), (kY40[i] - fit) / std::sqrt(1 + b * b), 1e-9) << i;
+    }
+}
+
+TEST_F(PassingBablokPages, TheScatterDiagramHasOneRangeForBothAxes)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    Line();
+    ASSERT_EQ(capture.graphs.size(), 2u);
+    for (const CapturedGraph& g : capture.graphs) {
+        const PassingBablokRecord& r = RecordOf(g);
+        if (r.graphKind != kPassingBablokScatterKind) {
+            // By rank: 1..n along X, every residual inside the Y range.
+            EXPECT_EQ(r.xAxisMin <= 1 && r.xAxisMax >= 40, true);
+            continue;
+        }
+        // Data from 10.1 to 100.2: the minimum lies within a third of the
+        // range of 0, so both axes start at 0 and end together.
+        EXPECT_EQ(GetRecordDouble(*g.graph, kXStartOffset), 0.0);
+        EXPECT_EQ(GetRecordDouble(*g.graph, kYStartOffset), 0.0);
+        EXPECT_EQ(GetRecordDouble(*g.graph, kXEndOffset), GetRecordDouble(*g.graph, kYEndOffset));
+    }
+}
+
+TEST_F(PassingBablokPages, TheKeywordsSetTheOptionTheirNamesSay)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    Line({{u"PB_RESIDUALSBYRANK", u"0"}, {u"PB_PERPENDICULARRESIDUALS", u"0"}});
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::PassingBablokByRank), 0);
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::PassingBablokPerpendicular), 0);
+    ASSERT_EQ(capture.graphs.size(), 2u);
+    for (const CapturedGraph& g : capture.graphs) {
+        EXPECT_EQ(RecordOf(g).residualsByRank, 0);
+        EXPECT_EQ(RecordOf(g).perpendicular, 0);
+    }
+    // Ordinary residuals: pb(x40, y40)$residualSd.
+    ExpectNear(RecordOf(capture.graphs[0]).residualSd, 4.4155187970211331, "residual SD");
+}
+
+TEST_F(PassingBablokPages, BothGraphsOffStillWriteTheReport)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    WriteScriptSetting(ScriptSetting::PassingBablokScatter, 0);
+    WriteScriptSetting(ScriptSetting::PassingBablokResiduals, 0);
+    const CapturedPage& page = Line();
+    EXPECT_TRUE(capture.graphs.empty());
+    EXPECT_EQ(page.parsed.ValueOf(u"Slope"), u"1.0165");
+    ASSERT_EQ(page.blob.size(), kTwoGraphBlobSize);
+    for (uint32_t at = PassingBablokBlock::ScatterGraph; at < kTwoGraphBlobSize; ++at)
+        ASSERT_EQ(page.blob[at], 0) << at;
+}
+
+TEST_F(PassingBablokPages, AVersionOneBlockRerunsWithTheDefaultBootstrap)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    const CapturedPage& first = Line();
+    ASSERT_TRUE(first.item.has_value());
+    const SavedAnalysis item = *first.item;
+    std::vector<uint8_t> blob = first.blob;
+    ASSERT_EQ(blob.size(), kTwoGraphBlobSize);
+    // Version 1, bootstrap limits on, replications and seed as a newer
+    // block would hold them.
+    blob[PassingBablokBlock::Version] = 1;
+    blob[PassingBablokBlock::BootstrapLimits] = 1;
+    blob[PassingBablokBlock::Replications] = 0x2C;
+    blob[PassingBablokBlock::Replications + 1] = 0x01;
+    harness().CloseResultsWindows();
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
+    ReadMissedPages(rerun);
+    ASSERT_NE(rerun.LastPage(), nullptr);
+    const std::string& html = rerun.LastPage()->html;
+    EXPECT_NE(html.find("1000 replications, random-number seed 978"), std::string::npos);
+    EXPECT_EQ(rerun.graphs.size(), 2u);
+}
+
+TEST_F(PassingBablokPages, ARerunKeepsTheStoredGraphs)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    const CapturedPage& first = Line();
+    ASSERT_TRUE(first.item.has_value());
+    const SavedAnalysis item = *first.item;
+    const std::vector<uint8_t> blob = first.blob;
+    // The report's block holds both graph records of the run.
+    EXPECT_NE(blob[PassingBablokBlock::ScatterGraph + PassingBablokBlock::GraphPresentField] |
+                  blob[PassingBablokBlock::ScatterGraph + PassingBablokBlock::GraphPresentField + 1],
+              0);
+    harness().CloseResultsWindows();
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
+    ReadMissedPages(rerun);
+    ASSERT_NE(rerun.LastPage(), nullptr);
+    EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Intercept"), u"-0.8951");
+    ASSERT_EQ(rerun.graphs.size(), 2u);
+}
+
+TEST_F(PassingBablokPages, NotComputableShowsTheMessageAndSpearman)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", {0, 1, 3, 4}), NumberColumn(u"Y", {4, 2, 0, 0})}));
+    const CapturedPage& page = Line();
+    EXPECT_TRUE(capture.graphs.empty());
+    EXPECT_NE(page.html.find("more than half of the slopes lie below -1"), std::string::npos);
+    // cor.test(c(0, 1, 3, 4), c(4, 2, 0, 0), method = "spearman", exact = FALSE)
+    EXPECT_NE(page.html.find("-0.949"), std::string::npos);
 }
 
 } // namespace
