@@ -587,6 +587,7 @@ bool ComputePassingBablokRegression(PassingBablokRecord& r, PassingBablokRecord*
             residual->interceptHigh = r.interceptHigh;
             residual->slopeLow = r.slopeLow;
             residual->slopeHigh = r.slopeHigh;
+            std::memcpy(residual->predictions, r.predictions, sizeof r.predictions);
         }
     }
     if (!scatterWanted) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,12 @@
 #include "app/framework/script_settings.h"
 #include "app/graphs/graph_record.h"
 #include "app/procedures/distplots/passing_bablok_graphs.h"
+#include "lang/descriptive_ids.h"
 #include "lang/worksheet_ids.h"
 #include "platform/dialog_testing.h"
+#include "platform/testing.h"
+#include "app/worksheet/worksheet_store.h"
+#include "lang/framework_ids.h"
 #include "app/procedures/distplots/passing_bablok.h"
 #include "app/procedures/distplots/passing_bablok_report.h"
 #include "app/statsupport/value_buffer.h"
@@ -499,6 +504,96 @@ TEST_F(PassingBablokPages, NotComputableShowsTheMessageAndSpearman)
     EXPECT_NE(page.html.find("more than half of the slopes lie below -1"), std::string::npos);
     // cor.test(c(0, 1, 3, 4), c(4, 2, 0, 0), method = "spearman", exact = FALSE)
     EXPECT_NE(page.html.find("-0.949"), std::string::npos);
+}
+
+
+// The menu road: kind 18 with the subgroup and bootstrap sub-dialogs
+// answered; the predictions at X = 0 (no relative difference) and X = -10.
+TEST_F(PassingBablokPages, TheMenuRunTakesTheBootstrapDialog)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_PASSING_BABLOK_REGRESSION, IDD_VARS_PASSING_BABLOK, menu, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"X");
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"Y");
+        QvAnswerDialog(IDD_SUBGROUP_VARIABLE);
+        QvAnswerSetText(IDC_PROC_VARIABLE, reinterpret_cast<LPCWSTR>(u"G"));
+        QvAnswerPress(IDOK);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VARS_SUBGROUP, BN_CLICKED), 0);
+        QvAnswerDialog(IDD_PASSING_BABLOK_BOOTSTRAP);
+        QvAnswerSetCheck(IDC_PROC_CHOICE_1, BST_CHECKED);
+        QvAnswerSetCheck(IDC_PROC_CHOICE_2, BST_CHECKED);
+        QvAnswerSetText(IDC_PROC_NUMBER_1, reinterpret_cast<LPCWSTR>(u"0"));
+        QvAnswerSetText(IDC_PROC_NUMBER_2, reinterpret_cast<LPCWSTR>(u"-10"));
+        QvAnswerSetText(IDC_PROC_REPLICATIONS, reinterpret_cast<LPCWSTR>(u"200"));
+        QvAnswerSetText(IDC_PROC_SEED, reinterpret_cast<LPCWSTR>(u"978"));
+        QvAnswerPress(IDOK);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VARS_SUB_DIALOG, BN_CLICKED), 0);
+    });
+    ReadMissedPages(menu);
+    ASSERT_NE(menu.LastPage(), nullptr);
+    const std::string& html = menu.LastPage()->html;
+    EXPECT_NE(html.find("Predicted&nbsp;values&nbsp;with"), std::string::npos);
+    EXPECT_NE(html.find("200 replications, random-number seed 978"), std::string::npos);
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::PassingBablokReplications), 200);
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::PassingBablokBootstrapLimits), 1);
+    ASSERT_EQ(menu.graphs.size(), 2u);
+    const PassingBablokRecord& r = RecordOf(menu.graphs[0]);
+    EXPECT_EQ(r.subgroupCount, 3);
+    EXPECT_EQ(r.bootstrapPredictions, 1);
+    EXPECT_EQ(r.bootstrapCoefficients, 1);
+    EXPECT_EQ(r.predictions[0].x, 0.0);
+    EXPECT_EQ(r.predictions[1].x, -10.0);
+    EXPECT_EQ(r.predictions[2].x, kNA);
+    EXPECT_LT(r.predictions[1].lower, r.predictions[1].upper);
+    // The stored block keeps the X values and the version.
+    const std::vector<uint8_t>& blob = menu.LastPage()->blob;
+    EXPECT_EQ(blob[PassingBablokBlock::Version], 2);
+    double x1 = 0;
+    std::memcpy(&x1, blob.data() + PassingBablokBlock::PredictionX + 8, 8);
+    EXPECT_EQ(x1, -10.0);
+    // Remembered residual options are not written back by the dialog.
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::PassingBablokByRank), 1);
+    WriteScriptSetting(ScriptSetting::PassingBablokBootstrapLimits, 0);
+    WriteScriptSetting(ScriptSetting::PassingBablokBootstrapPredictions, 0);
+}
+
+// A click near a point names its case; a double click then shows it; after
+// a data change neither.
+TEST_F(PassingBablokPages, PopUpUntilTheDataChange)
+{
+    QvSetTestClock(1000000, nullptr);
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    QvAdvanceTestClock(1);
+    Line();
+    ASSERT_EQ(capture.graphs.size(), 2u);
+    const CapturedGraph* graph = &capture.graphs[0];
+    if (RecordOf(*graph).graphKind != kPassingBablokScatterKind) graph = &capture.graphs[1];
+    PaintGraph(*graph);
+    const PassingBablokRecord& r = RecordOf(*graph);
+    const GraphViewState& view = graph->state->view;
+    // Row 2: X 10.8, Y 17.6.
+    const int32_t x = view.plot.left + static_cast<int32_t>(std::trunc(
+                                           (10.8 - GetRecordDouble(*graph->graph, kXStartOffset)) * view.xScale + 0.5));
+    const int32_t y = view.plot.bottom - static_cast<int32_t>(std::trunc(
+                                             (17.6 - GetRecordDouble(*graph->graph, kYStartOffset)) * view.yScale + 0.5));
+    EXPECT_TRUE(ClickGraph(*graph, x + 1, y - 1));
+    EXPECT_EQ(r.pointedRow, 2);
+    EXPECT_TRUE(ClickGraph(*graph, -1, -1));
+    EXPECT_FALSE(ClickGraph(*graph, view.plot.left - 100, view.plot.top - 100));
+    EXPECT_EQ(r.pointedRow, 0);
+    EXPECT_TRUE(ClickGraph(*graph, x, y));
+    QvAdvanceTestClock(1);
+    StampDataChange();
+    EXPECT_FALSE(ClickGraph(*graph, -1, -1));
+    EXPECT_FALSE(ClickGraph(*graph, x, y));
+    QvReleaseTestClock();
+}
+
+TEST_F(PassingBablokPages, EscBeforeTheEntryStopsIt)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    ExpectEscBeforeTheEntryStopsIt(u"PASSING-BABLOK", {{u"VARIABLE1", u"X"}, {u"VARIABLE2", u"Y"}});
 }
 
 } // namespace
