@@ -19,6 +19,9 @@
 #include "lang/descriptive_ids.h"
 #include "lang/worksheet_ids.h"
 #include "platform/dialog_testing.h"
+#include "app/graphs/markers.h"
+#include "common/test_folder.h"
+#include "tests/app/procedures/distplots/svg/graph_svg.h"
 #include "platform/testing.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/framework_ids.h"
@@ -594,6 +597,41 @@ TEST_F(PassingBablokPages, EscBeforeTheEntryStopsIt)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
     ExpectEscBeforeTheEntryStopsIt(u"PASSING-BABLOK", {{u"VARIABLE1", u"X"}, {u"VARIABLE2", u"Y"}});
+}
+
+
+// The paint read back from SVG: residuals as filled circles and the marked
+// ones as filled squares; a residual exactly 4 residual SDs out is an
+// ordinary point, only one beyond is marked.
+TEST_F(PassingBablokPages, OnlyResidualsBeyondFourSdsAreMarked)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    Line({{u"PB_RESIDUALSBYRANK", u"0"}});
+    ASSERT_EQ(capture.graphs.size(), 2u);
+    const CapturedGraph* graph = &capture.graphs[0];
+    if (RecordOf(*graph).graphKind != kPassingBablokResidualKind) graph = &capture.graphs[1];
+    auto& r = *static_cast<PassingBablokRecord*>(graph->parameters);
+    ASSERT_EQ(r.graphKind, kPassingBablokResidualKind);
+    double largest = 0;
+    for (int32_t i = 1; i <= r.n; ++i) largest = std::fmax(largest, std::fabs(r.points[i].y));
+    GraphStyleTable(*graph->graph)[500] = kMarkerFilledCircle;
+    GraphStyleTable(*graph->graph)[1300] = kMarkerFilledSquare;
+    auto squares = [&](const char* name) {
+        const std::vector<distplots_svg::SvgShape> shapes =
+            distplots_svg::RenderGraphSvg(graph->window, 1200, 900, qvtest::ConfigFolder() + "/" + name + ".svg");
+        int32_t count = 0;
+        for (const char* kind : {"rect", "polygon"})
+            for (const distplots_svg::SvgShape& s : distplots_svg::Named(shapes, kind))
+                if (s.Number("width") < 40 && s.Number("height") < 40 && (s.Has("points") || s.Number("width") > 0)) ++count;
+        return count;
+    };
+    const double kept = r.residualSd;
+    const int32_t ordinary = squares("pb_ordinary");
+    r.residualSd = largest / 4;
+    EXPECT_EQ(squares("pb_exactly_four"), ordinary);
+    r.residualSd = largest / 4 * (1 - 1e-9);
+    EXPECT_EQ(squares("pb_beyond_four"), ordinary + 1);
+    r.residualSd = kept;
 }
 
 } // namespace
