@@ -358,22 +358,26 @@ void WriteNoData(const R& r)
                       ShortReportRow{WideView(r.filter), IDS_LABEL_FILTER}, ShortReportRow{});
 }
 
+// Both subgroup arrays of a record, or none and no subgroups.
+bool NewSubgroupArrays(R& r)
+{
+    r.subgroupNames = new (std::nothrow) NameString[static_cast<size_t>(r.subgroupCount) + 1];
+    r.caseSubgroups = NewArray<uint8_t>(static_cast<int64_t>(r.n) + 1);
+    if (r.subgroupNames && r.caseSubgroups) return true;
+    delete[] r.subgroupNames;
+    std::free(r.caseSubgroups);
+    r.subgroupNames = nullptr;
+    r.caseSubgroups = nullptr;
+    r.hasSubgroups = 0;
+    r.subgroupCount = 0;
+    return false;
+}
+
 // The subgroups' names and each case's subgroup; without either array the
 // graphs are drawn without subgroups.
 void TakeSubgroups(R& r)
 {
-    if (!r.hasSubgroups) return;
-    r.subgroupNames = new (std::nothrow) NameString[static_cast<size_t>(r.subgroupCount) + 1];
-    r.caseSubgroups = NewArray<uint8_t>(static_cast<int64_t>(r.n) + 1);
-    if (!r.subgroupNames || !r.caseSubgroups) {
-        delete[] r.subgroupNames;
-        std::free(r.caseSubgroups);
-        r.subgroupNames = nullptr;
-        r.caseSubgroups = nullptr;
-        r.hasSubgroups = 0;
-        r.subgroupCount = 0;
-        return;
-    }
+    if (!r.hasSubgroups || !NewSubgroupArrays(r)) return;
     CopyCategoryNames(r.subgroupNames, r.subgroupCount + 1);
     if (!GetVariableOrFilterLabel(kVariablesList, true, WideView(r.subgroupVariable), r.subgroupNames[0]))
         CopyString(r.subgroupNames[0], WideView(r.subgroupVariable));
@@ -461,21 +465,12 @@ bool ResidualRecord(R& r, R& q)
         q.caseRows = CopyRows(r.caseRows, n);
     }
     if (r.hasSubgroups && r.subgroupNames) {
-        q.subgroupNames = new (std::nothrow) NameString[static_cast<size_t>(r.subgroupCount) + 1];
-        q.caseSubgroups = NewArray<uint8_t>(static_cast<int64_t>(n) + 1);
-        if (q.subgroupNames && q.caseSubgroups) {
+        if (NewSubgroupArrays(q)) {
             for (int32_t g = 0; g <= r.subgroupCount; ++g) q.subgroupNames[g] = r.subgroupNames[g];
             if (byRank)
                 CopyGroupBytesMapped(n, q.caseSubgroups, n + 1);
             else
                 std::memcpy(q.caseSubgroups, r.caseSubgroups, static_cast<size_t>(n) + 1);
-        } else {
-            delete[] q.subgroupNames;
-            std::free(q.caseSubgroups);
-            q.subgroupNames = nullptr;
-            q.caseSubgroups = nullptr;
-            q.hasSubgroups = 0;
-            q.subgroupCount = 0;
         }
     }
     q.points = NewArray<PassingBablokPoint>(static_cast<int64_t>(n) + 1);

@@ -237,6 +237,20 @@ void ValueRow(uint32_t label, bool mark)
     WriteHtml("</th><td class='r'>");
 }
 
+// A group of the coefficient table: its heading, the value and the
+// interval below it (an empty cell when a limit is missing).
+void EstimateRows(uint32_t group, uint32_t label, double value, uint32_t intervalLabel, bool mark, double low,
+                  double high)
+{
+    GroupRow(group);
+    ValueRow(label, false);
+    WriteNumberNowrap(value, kDigits);
+    WriteHtml("</td></tr>");
+    ValueRow(intervalLabel, mark);
+    Interval(low, high, kDigits, false);
+    WriteHtml("</td></tr>");
+}
+
 void CoefficientTable(const R& r)
 {
     const bool log = r.logDisplay != 0;
@@ -252,27 +266,11 @@ void CoefficientTable(const R& r)
     WriteNumberNowrap(r.slope, kCoefficientDigits);
     WriteUiLabel(kNormalText, log ? IDS_GRAPH_EQUATION_LOG_X : IDS_GRAPH_EQUATION_X);
     WriteHtml("</td></tr>");
-    GroupRow(IDS_PB_INTERCEPT_GROUP);
-    ValueRow(IDS_PB_INTERCEPT, false);
-    WriteNumberNowrap(r.intercept, kDigits);
-    WriteHtml("</td></tr>");
-    ValueRow(IDS_LABEL_CI, mark);
-    Interval(r.interceptLow, r.interceptHigh, kDigits, false);
-    WriteHtml("</td></tr>");
-    GroupRow(IDS_PB_SLOPE_GROUP);
-    ValueRow(IDS_PB_SLOPE, false);
-    WriteNumberNowrap(r.slope, kDigits);
-    WriteHtml("</td></tr>");
-    ValueRow(IDS_LABEL_CI, mark);
-    Interval(r.slopeLow, r.slopeHigh, kDigits, false);
-    WriteHtml("</td></tr>");
-    GroupRow(IDS_PB_RESIDUALS_GROUP);
-    ValueRow(IDS_REGRESSION_RESIDUAL_SD, false);
-    WriteNumberNowrap(r.residualSd, kDigits);
-    WriteHtml("</td></tr>");
-    ValueRow(IDS_PB_RESIDUAL_INTERVAL, false);
-    WriteConfidenceInterval(false, -1.96 * r.residualSd, 1.96 * r.residualSd, kDigits);
-    WriteHtml("</td></tr>");
+    EstimateRows(IDS_PB_INTERCEPT_GROUP, IDS_PB_INTERCEPT, r.intercept, IDS_LABEL_CI, mark, r.interceptLow,
+                 r.interceptHigh);
+    EstimateRows(IDS_PB_SLOPE_GROUP, IDS_PB_SLOPE, r.slope, IDS_LABEL_CI, mark, r.slopeLow, r.slopeHigh);
+    EstimateRows(IDS_PB_RESIDUALS_GROUP, IDS_REGRESSION_RESIDUAL_SD, r.residualSd, IDS_PB_RESIDUAL_INTERVAL, false,
+                 -1.96 * r.residualSd, 1.96 * r.residualSd);
     GroupRow(IDS_PB_LINEARITY_GROUP);
     ValueRow(IDS_PB_CUSUM_TEST, false);
     if (IsMissing(r.linearityP)) {
