@@ -634,4 +634,58 @@ TEST_F(PassingBablokPages, OnlyResidualsBeyondFourSdsAreMarked)
     r.residualSd = kept;
 }
 
+
+// Fewer than 3 complete pairs: the no-data page naming both variables, no
+// graph; texts, missing values and a filter that selects nothing alike.
+TEST_F(PassingBablokPages, TooFewPairsGiveTheNoDataPage)
+{
+    struct Case {
+        const char* name;
+        std::vector<Column> sheet;
+        std::vector<Parameter> extra;
+    };
+    const std::vector<Case> cases = {
+        {"texts", {TextColumn(u"X", {u"a", u"b", u"c"}), NumberColumn(u"Y", {1, 2, 3})}, {}},
+        {"two complete", {NumberColumn(u"X", {1, 2, 3}), TextColumn(u"Y", {u"1", u"", u"3"})}, {}},
+        {"filter selects nothing", {NumberColumn(u"X", {1, 2, 3, 4}), NumberColumn(u"Y", {1, 2, 3, 5})},
+         {{u"FILTER", u"X>10"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(harness().BuildWorksheet(c.sheet));
+        capture = RunCapture{};
+        const CapturedPage& page = Line(c.extra);
+        EXPECT_TRUE(capture.graphs.empty());
+        EXPECT_EQ(page.parsed.ValueOf(u"Method X"), u"X");
+        EXPECT_EQ(page.parsed.ValueOf(u"Method Y"), u"Y");
+        harness().CloseResultsWindows();
+    }
+}
+
+// More than 24 subgroups: the short page and no graph.
+TEST_F(PassingBablokPages, MoreThanTwentyFourSubgroupsStopTheRun)
+{
+    std::vector<double> x, y, g;
+    for (int32_t k = 0; k < 30; ++k) {
+        x.push_back(10 + k);
+        y.push_back(11 + k + (k % 5) * 0.3);
+        g.push_back(k);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y), NumberColumn(u"G", g)}));
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_PASSING_BABLOK_REGRESSION, IDD_VARS_PASSING_BABLOK, menu, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"X");
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"Y");
+        QvAnswerDialog(IDD_SUBGROUP_VARIABLE);
+        QvAnswerSetText(IDC_PROC_VARIABLE, reinterpret_cast<LPCWSTR>(u"G"));
+        QvAnswerPress(IDOK);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VARS_SUBGROUP, BN_CLICKED), 0);
+    });
+    ReadMissedPages(menu);
+    EXPECT_TRUE(menu.graphs.empty());
+    ASSERT_NE(menu.LastPage(), nullptr);
+    EXPECT_NE(menu.LastPage()->html.find("Passing-Bablok"), std::string::npos);
+    EXPECT_NE(menu.LastPage()->html.find("24"), std::string::npos);
+}
+
 } // namespace
