@@ -162,7 +162,9 @@ void SetPassingBablokGraphDefaults(void* record, GraphRecord* graph)
         LabelOf(r.variableX, span);
     AppendFilterLabel(span, WideView(r.filter));
     SetRecordText(g, kLabelText2Offset, kLabelTextCapacity, WideView(title));
-    if (IsScatter(r)) {
+    // With subgroups the frame's legend of the subgroups, titled with the
+    // variable's label, takes the place of the equation.
+    if (IsScatter(r) && !(r.hasSubgroups && r.subgroupCount > 0)) {
         WCHAR text[kLegendFreeTextCapacity] = {};
         FormatRegressionEquation(2, r.slope, r.intercept, 0, WideSpan(text));
         const std::u16string count = u"\r\nn = " + [&] {
@@ -171,6 +173,7 @@ void SetPassingBablokGraphDefaults(void* record, GraphRecord* graph)
             return s;
         }();
         AppendString(WideSpan(text, kLegendFreeTextCapacity - 1), WideView(count.c_str()));
+
         const int32_t corner = PickLegendCorner(r.n, xLow, xHigh, yLow, yHigh,
                                                 r.points ? reinterpret_cast<const LegendPoint*>(r.points + 1) : nullptr);
         InitLegendSpec(g, WideView(text), kInfoBoxFree, static_cast<uint8_t>(corner));
