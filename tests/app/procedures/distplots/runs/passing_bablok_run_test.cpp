@@ -688,4 +688,21 @@ TEST_F(PassingBablokPages, MoreThanTwentyFourSubgroupsStopTheRun)
     EXPECT_NE(menu.LastPage()->html.find("24"), std::string::npos);
 }
 
+
+// Esc while reading, in the pair loop, the sort or the residuals: no
+// report and no graph.
+TEST_F(PassingBablokPages, EscAtAnyStageGivesNoReport)
+{
+    std::vector<double> x, y;
+    for (int32_t i = 1; i <= 600; ++i) {
+        x.push_back(i + ((i * 37) % 101) / 100.0);
+        y.push_back(0.9 * x.back() + ((i * 53) % 97) / 10.0);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
+    const std::vector<Parameter> line = {{u"VARIABLE1", u"X"}, {u"VARIABLE2", u"Y"}};
+    const int32_t polls = harness().CountLinePolls(u"PASSING-BABLOK", line);
+    ASSERT_GT(polls, 20);
+    ExpectEscStopsAtPolls(u"PASSING-BABLOK", line, polls, {1, 2, polls / 3, polls / 2, polls - 1});
+}
+
 } // namespace
