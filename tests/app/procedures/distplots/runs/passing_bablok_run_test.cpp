@@ -705,4 +705,25 @@ TEST_F(PassingBablokPages, EscAtAnyStageGivesNoReport)
     ExpectEscStopsAtPolls(u"PASSING-BABLOK", line, polls, {1, 2, polls / 3, polls / 2, polls - 1});
 }
 
+
+// No store for the slopes: the summary table and the message, no line and
+// no graph.
+TEST_F(PassingBablokPages, NoStoreShowsTheSummaryAndTheMessage)
+{
+    std::vector<double> x, y;
+    for (int32_t i = 1; i <= 2000; ++i) {
+        x.push_back(i);
+        y.push_back(2.0 * i + (i % 7));
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
+    FailValueBufferAllocation(2);
+    const CapturedPage& page = Line();
+    FailValueBufferAllocation(0);
+    EXPECT_TRUE(capture.graphs.empty());
+    EXPECT_NE(page.html.find("do not fit in the memory available"), std::string::npos);
+    EXPECT_EQ(page.parsed.FindRow(u"Slope"), nullptr);
+    EXPECT_NE(page.parsed.FindRow(u"Arithmetic mean"), nullptr);
+    EXPECT_FALSE(page.parsed.HasLink(u"cmd:SAVEPREDICTED"));
+}
+
 } // namespace
