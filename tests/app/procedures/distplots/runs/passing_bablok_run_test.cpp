@@ -726,4 +726,40 @@ TEST_F(PassingBablokPages, NoStoreShowsTheSummaryAndTheMessage)
     EXPECT_FALSE(page.parsed.HasLink(u"cmd:SAVEPREDICTED"));
 }
 
+
+// A re-run with edit: the dialog shows the item's settings, its choices go
+// into the same item (id kept) and the graphs get fresh defaults; Cancel
+// shows nothing.
+TEST_F(PassingBablokPages, ARerunWithEditStoresTheDialogsChoices)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    const CapturedPage& first = Line();
+    ASSERT_TRUE(first.item.has_value());
+    const SavedAnalysis item = *first.item;
+    const std::vector<uint8_t> blob = first.blob;
+    harness().CloseResultsWindows();
+    RunCapture edited;
+    QvAnswerDialog(IDD_VARS_PASSING_BABLOK);
+    QvAnswerSetCheck(IDC_VARS_BOX_7040, BST_UNCHECKED);
+    QvAnswerSetCheck(IDC_VARS_BOX_7381, BST_CHECKED);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(harness().Rerun(item, blob, true, edited));
+    ReadMissedPages(edited);
+    ASSERT_EQ(edited.graphs.size(), 1u);
+    EXPECT_EQ(RecordOf(edited.graphs[0]).graphKind, kPassingBablokResidualKind);
+    ASSERT_NE(edited.LastPage(), nullptr);
+    EXPECT_EQ(edited.LastPage()->item->id, item.id);
+    EXPECT_EQ(edited.LastPage()->blob[PassingBablokBlock::Scatter], 0);
+    EXPECT_EQ(edited.LastPage()->blob[PassingBablokBlock::Spearman], 1);
+    EXPECT_NE(edited.LastPage()->html.find("0.984"), std::string::npos);
+    harness().CloseResultsWindows();
+    RunCapture cancelled;
+    QvAnswerDialog(IDD_VARS_PASSING_BABLOK);
+    QvAnswerCancel();
+    EXPECT_FALSE(harness().Rerun(item, blob, true, cancelled));
+    EXPECT_TRUE(cancelled.pages.empty());
+    EXPECT_TRUE(cancelled.graphs.empty());
+    WriteScriptSetting(ScriptSetting::PassingBablokSpearman, 0);
+}
+
 } // namespace
