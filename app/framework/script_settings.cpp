@@ -160,6 +160,11 @@ constexpr SettingShape kSettingShapes[] = {
     {S::RegressionSubgroupLines, U32, 0},
     {S::DemingScatter, U8, 1},
     {S::DemingResiduals, U8, 1},
+    {S::PassingBablokSpearman, U8, 0},
+    {S::PassingBablokBootstrapLimits, U8, 0},
+    {S::PassingBablokBootstrapPredictions, U8, 0},
+    {S::PassingBablokReplications, U32, 1000},
+    {S::PassingBablokSeed, U32, 978},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

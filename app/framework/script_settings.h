@@ -149,6 +149,11 @@ enum class ScriptSetting : uint8_t {
     RegressionSubgroupLines,    // u32: 0 all data, 1 subgroups, 2 both
     DemingScatter,              // u8, 1: Deming regression's scatter diagram
     DemingResiduals,            // u8, 1: its residual plot
+    PassingBablokSpearman,      // u8
+    PassingBablokBootstrapLimits,      // u8: bootstrap limits of intercept and slope
+    PassingBablokBootstrapPredictions, // u8
+    PassingBablokReplications,  // u32, 1000
+    PassingBablokSeed,          // u32, 978
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -180,6 +180,11 @@ const SettingRow kSettingFields[] = {
     {S::RegressionSubgroupLines, &Options.RegressionPlotValue},
     {S::DemingScatter, &Options.DemingFlags[0]},
     {S::DemingResiduals, &Options.DemingFlags[1]},
+    {S::PassingBablokSpearman, &Options.PassingBablokChoices[0]},
+    {S::PassingBablokBootstrapLimits, &Options.PassingBablokChoices[1]},
+    {S::PassingBablokBootstrapPredictions, &Options.PassingBablokChoices[2]},
+    {S::PassingBablokReplications, &Options.PassingBablokBootstrap[0]},
+    {S::PassingBablokSeed, &Options.PassingBablokBootstrap[1]},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/procedures/distplots/regression.h"
 #include "app/procedures/distplots/regression_plot.h"
 #include "app/procedures/distplots/normal_plot.h"
+#include "app/procedures/distplots/passing_bablok_report.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -35,6 +36,9 @@ constexpr ProcedureRegistryRow kRows[] = {
      &kRegressionPlotSpec},
     {"RunDemingRegression", ID_STATISTICS_DEMING_REGRESSION, 0, nullptr, "RegisterDemingRegression",
      RegisterDemingRegression, RunDemingRegressionEntry, 0, nullptr, &kDemingSpec},
+    {"RunPassingBablokRegression", ID_STATISTICS_PASSING_BABLOK_REGRESSION, 0, u"PASSING-BABLOK",
+     "RegisterPassingBablokRegression", RegisterPassingBablokRegression, RunPassingBablokRegressionEntry, 0, nullptr,
+     &kPassingBablokSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);

@@ -239,6 +239,7 @@ const std::set<uint32_t> kBuiltMultipleRegression = {ID_STATISTICS_MULTIPLE_REGR
 const std::set<uint32_t> kBuiltCovariateReference = {ID_STATISTICS_AGE_RELATED_REFERENCE_INTERVAL};
 const std::set<uint32_t> kBuiltDemingRegression = {ID_STATISTICS_DEMING_REGRESSION};
 const std::set<uint32_t> kBuiltIntraclassCorrelation = {ID_STATISTICS_INTRACLASS_CORRELATION};
+const std::set<uint32_t> kBuiltPassingBablok = {ID_STATISTICS_PASSING_BABLOK_REGRESSION};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -268,6 +269,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltCovariateReference.count(row.id)) continue;
         if (kBuiltDemingRegression.count(row.id)) continue;
         if (kBuiltIntraclassCorrelation.count(row.id)) continue;
+        if (kBuiltPassingBablok.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
