@@ -154,6 +154,12 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CovariateBootstrapSeed, U32, 978},
     {S::CovariateBootstrapLevel, U32, 0},
     {S::ReferenceGraphFlags, U32, 0x109},
+    {S::YoudenPlotStyle, U16, 3},
+    {S::YoudenPlotSameScale, U8, 0},
+    {S::YoudenPlotExcludeOutliers, U8, 0},
+    {S::YoudenPlotReferenceLine, U8, 1},
+    {S::YoudenPlotCoverage, U16, 2},
+    {S::YoudenPlotSdSet, U16, 2},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -143,6 +143,12 @@ enum class ScriptSetting : uint8_t {
     CovariateBootstrapSeed,     // u32, 978
     CovariateBootstrapLevel,    // u32: 0 none, 1 90%, 2 95%
     ReferenceGraphFlags,        // u32, 0x109: what the reference interval's graph shows
+    YoudenPlotStyle,            // u16, 3: the Youden plot's figures, 0 none .. 3 SD rectangles
+    YoudenPlotSameScale,        // u8
+    YoudenPlotExcludeOutliers,  // u8
+    YoudenPlotReferenceLine,    // u8, 1
+    YoudenPlotCoverage,         // u16, 2: bits 90, 95, 99 %
+    YoudenPlotSdSet,            // u16, 2: bits 1, 2, 3 SD
     Count
 };
 // The field's width and form: the slot refuses a field of another.
