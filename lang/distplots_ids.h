@@ -96,13 +96,14 @@
 #define IDS_YOUDEN_LIST_AND 22162
 
 // The predictive values versus prevalence; its balloons are the alerts'
-// (IDS_ERROR_241 .. 248, base_ids.h), its legend the tooltips of the
-// predictive values (framework_ids.h).
+// (IDS_ERROR_241 .. 248, base_ids.h).
 #define IDS_PV_PLOT_TITLE 21361
 #define IDS_PV_PLOT_VALUE_AXIS 21362
 #define IDS_PV_PLOT_PREVALENCE_AXIS 479
 #define IDS_PV_PLOT_ITEM_NAME 20307
 #define IDS_PV_PLOT_NEED_SIZE 232
+#define IDS_PV_PLOT_POSITIVE_LEGEND 22163
+#define IDS_PV_PLOT_NEGATIVE_LEGEND 22164
 #define IDD_PREDICTIVE_VALUES_PLOT 3251
 #define IDC_PV_PLOT_SENSITIVITY 7007
 #define IDC_PV_PLOT_POSITIVE_SIZE 7009

@@ -353,8 +353,8 @@ void DrawPredictiveValuesPlot(DrawContext* context, void* record, GraphRecord* g
     GraphRecord& g = *graph;
     p.plotKind = kPlotKindPredictiveValues;
     g_legend[0][0] = 0;
-    LoadUiString(IDS_TOOLTIP_POSITIVE_PV, WideSpan(g_legend[1]));
-    LoadUiString(IDS_TOOLTIP_NEGATIVE_PV, WideSpan(g_legend[2]));
+    LoadUiString(IDS_PV_PLOT_POSITIVE_LEGEND, WideSpan(g_legend[1]));
+    LoadUiString(IDS_PV_PLOT_NEGATIVE_LEGEND, WideSpan(g_legend[2]));
     const FrameLayoutArguments layout{0, 0, 0, kInfoBoxLine, 2, g_legend, 0};
     PaintGraphFrame(kPredictiveValuesPlotGraphType, context, g, view, {true, true, false}, {true, true, false},
                     layout);
