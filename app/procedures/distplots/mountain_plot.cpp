@@ -1,7 +1,9 @@
 #include "app/procedures/distplots/mountain_plot.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
@@ -124,6 +126,75 @@ void WriteTooFewPairs(const R& r, int32_t n)
                       ShortReportRow{WideView(r.filter), IDS_LABEL_FILTER}, ShortReportRow{});
 }
 
+// A difference as an unsigned key in the same order (negative values
+// reversed below the positive ones).
+uint64_t OrderKey(double d)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+double DifferenceOf(uint64_t key)
+{
+    const uint64_t bits = (key >> 63) != 0 ? key & ~(uint64_t{1} << 63) : ~key;
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+struct KeyedRow {
+    uint64_t key;
+    int32_t row;
+};
+
+// A stable radix sort of the keys, 16 bits at a time from the lowest; a
+// digit that all keys share is skipped. The rows come in reading order,
+// so equal differences keep the order of their rows.
+void RadixSort(KeyedRow* a, KeyedRow* scratch, int32_t n)
+{
+    constexpr int32_t kBuckets = 1 << 16;
+    std::vector<uint32_t> count(kBuckets);
+    for (int32_t shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0u);
+        for (int32_t i = 0; i < n; ++i) ++count[(a[i].key >> shift) & 0xFFFF];
+        if (count[(a[0].key >> shift) & 0xFFFF] == static_cast<uint32_t>(n)) continue;
+        uint32_t start = 0;
+        for (uint32_t& c : count) {
+            const uint32_t k = c;
+            c = start;
+            start += k;
+        }
+        for (int32_t i = 0; i < n; ++i) scratch[count[(a[i].key >> shift) & 0xFFFF]++] = a[i];
+        std::copy(scratch, scratch + n, a);
+    }
+}
+
+// The differences of vector 1 ascending over 1..n; with the rows (for the
+// marks' pop-ups) each row moves with its difference, equal differences in
+// the order of their rows. The shared sort of the work vectors keeps the
+// order of its reference sort for ties, at several times the cost; the
+// plot does not need it. False only when the sort it falls back on (no
+// memory for the keys) was stopped.
+bool SortDifferences(int32_t n, bool withRows)
+{
+    double* d = GetWorkVector(kReferenceVector);
+    if (!withRows) {
+        std::sort(d + 1, d + n + 1);
+        return true;
+    }
+    KeyedRow* keys = static_cast<KeyedRow*>(std::malloc(2 * static_cast<size_t>(n) * sizeof(KeyedRow)));
+    if (!keys) return SortWorkVector(kReferenceVector, n);
+    for (int32_t i = 1; i <= n; ++i) keys[i - 1] = KeyedRow{OrderKey(d[i]), WorkRowNumbers[i]};
+    RadixSort(keys, keys + n, n);
+    for (int32_t i = 1; i <= n; ++i) {
+        d[i] = DifferenceOf(keys[i - 1].key);
+        WorkRowNumbers[i] = keys[i - 1].row;
+    }
+    std::free(keys);
+    return true;
+}
+
 // Comparison c's differences, sorted, its extremes and percentiles, its
 // rows when marks are drawn. False after the no-data page, on a failed
 // allocation or on a stop.
@@ -149,7 +220,7 @@ bool ComputeComparison(R& r, int32_t c)
         if (PollThrottleStep()) return false;
         d[i] -= comparison[i];
     }
-    if (!SortWorkVector(kReferenceVector, m.n)) return false;
+    if (!SortDifferences(m.n, r.marks != 0)) return false;
     d = GetWorkVector(kReferenceVector);
     m.minimum = d[1];
     m.maximum = d[m.n];

@@ -294,9 +294,13 @@ bool IsYoudenPointInsideFences(const YoudenPlotParams& p, double x, double y)
 
 bool ComputeYoudenSampleStatistics(int32_t v, int32_t n, bool excludeOutliers, YoudenSampleStatistics& s)
 {
-    std::memcpy(GetWorkVector(kSortedVector), GetWorkVector(v), (static_cast<size_t>(n) + 1) * sizeof(double));
-    if (!SortWorkVector(kSortedVector, n)) return false;
-    const double* a = GetWorkVector(kSortedVector);
+    // The summary needs the values in order only: their rows were copied
+    // before and stay as read.
+    double* sorted = GetWorkVector(kSortedVector);
+    if (!sorted) return false;
+    std::memcpy(sorted, GetWorkVector(v), (static_cast<size_t>(n) + 1) * sizeof(double));
+    std::sort(sorted + 1, sorted + n + 1);
+    const double* a = sorted;
     s.minimum = a[1];
     s.maximum = a[n];
     double q1 = 0, q3 = 0;

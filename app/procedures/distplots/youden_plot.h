@@ -127,7 +127,8 @@ bool AskYoudenPlotVariables(YoudenPlotParams& params);
 // Reads the points and computes what the graph shows; false when nothing
 // is to be shown (a page of its own, memory ran out or a stop).
 bool ComputeYoudenPlot(YoudenPlotParams& params);
-// The summary of work vector v over 1..n; false when the sort failed.
+// The summary of work vector v over 1..n (vector 3 gets its sorted copy,
+// vector 5 the kept run); false without the vectors.
 bool ComputeYoudenSampleStatistics(int32_t v, int32_t n, bool excludeOutliers, YoudenSampleStatistics& s);
 bool IsYoudenPointInsideFences(const YoudenPlotParams& params, double x, double y);
 void ExtendRangeAroundCentre(double centre, double halfWidth, double& low, double& high);

@@ -190,6 +190,28 @@ TEST_F(MountainPlotRuns, DifferencesFoldedPercentilesAndPercentilesEqualR)
     }
 }
 
+// Each difference keeps its case's row through the sort; equal
+// differences stand in the order of their rows.
+TEST_F(MountainPlotRuns, TheRowsMoveWithTheirDifferences)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(TwelveSheet()));
+    const CapturedGraph* graph = Plot({{u"VARIABLE1", u"REF"}, {u"VARIABLE2", u"A"}, {u"VARIABLE3", u"B"}});
+    ASSERT_NE(graph, nullptr);
+    const MountainPlotRecord& r = RecordOf(*graph);
+    const std::vector<double>* methods[2] = {&kA, &kB};
+    for (int32_t c = 0; c < 2; ++c) {
+        const MountainPlotComparison& m = r.comparison[c];
+        ASSERT_NE(m.rows, nullptr);
+        for (int32_t j = 1; j <= m.n; ++j) {
+            const int32_t row = m.rows[j];
+            ASSERT_GE(row, 1);
+            ASSERT_LE(row, 12);
+            EXPECT_EQ(m.differences[j], kRef[row - 1] - (*methods[c])[row - 1]) << c << " " << j;
+            if (j > 1 && m.differences[j] == m.differences[j - 1]) EXPECT_GT(row, m.rows[j - 1]) << c << " " << j;
+        }
+    }
+}
+
 // "three pairs" with -1, 0, 2 has its peak of 50 at the median 0; the
 // percentiles of the page; the titles and the legend of two comparisons.
 TEST_F(MountainPlotRuns, TheInformationPageTitlesAndTheStoredBlock)
@@ -484,8 +506,10 @@ TEST_F(MountainPlotRuns, EscStopsTheRunWithoutAWindow)
     PaintGraph(*graph);
     const int32_t paintPolls = static_cast<int32_t>(LongOperationPollCount() - before);
     harness().CloseResultsWindows();
-    ASSERT_GT(polls - paintPolls, 3);
-    for (int32_t poll : {1, polls / 3, 2 * polls / 3, polls - paintPolls}) {
+    // The computation's polls come before those of the first paint.
+    const int32_t computed = polls - paintPolls;
+    ASSERT_GT(computed, 3);
+    for (int32_t poll : {1, computed / 3, 2 * computed / 3, computed}) {
         SCOPED_TRACE(poll);
         RunCapture stopped;
         int32_t after = -1;
