@@ -325,6 +325,9 @@ void ResetPredictiveValuesPlotAxes(void* record, GraphRecord* graph)
     LoadUiString(IDS_PV_PLOT_VALUE_AXIS, WideSpan(title, kLabelTextCapacity - 1));
     SetRecordText(g, kLabelText3Offset, kLabelTextCapacity, WideView(title));
     SetPredictiveValuesYAxis(g);
+    // The two names under the plot: at its side they would take half of a
+    // small window's width from the prevalence axis.
+    InitLegendSpec(g, WideView(), kInfoBoxBottom, 0);
     p.xMinimum = 0;
     p.xMaximum = 100;
     double low = p.xMinimum, high = p.xMaximum;
