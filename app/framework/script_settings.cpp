@@ -165,6 +165,12 @@ constexpr SettingShape kSettingShapes[] = {
     {S::PassingBablokBootstrapPredictions, U8, 0},
     {S::PassingBablokReplications, U32, 1000},
     {S::PassingBablokSeed, U32, 978},
+    {S::YoudenPlotStyle, U16, 3},
+    {S::YoudenPlotSameScale, U8, 0},
+    {S::YoudenPlotExcludeOutliers, U8, 0},
+    {S::YoudenPlotReferenceLine, U8, 1},
+    {S::YoudenPlotCoverage, U16, 2},
+    {S::YoudenPlotSdSet, U16, 2},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

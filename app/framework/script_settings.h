@@ -154,6 +154,12 @@ enum class ScriptSetting : uint8_t {
     PassingBablokBootstrapPredictions, // u8
     PassingBablokReplications,  // u32, 1000
     PassingBablokSeed,          // u32, 978
+    YoudenPlotStyle,            // u16, 3: the Youden plot's figures, 0 none .. 3 SD rectangles
+    YoudenPlotSameScale,        // u8
+    YoudenPlotExcludeOutliers,  // u8
+    YoudenPlotReferenceLine,    // u8, 1
+    YoudenPlotCoverage,         // u16, 2: bits 90, 95, 99 %
+    YoudenPlotSdSet,            // u16, 2: bits 1, 2, 3 SD
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -185,6 +185,14 @@ const SettingRow kSettingFields[] = {
     {S::PassingBablokBootstrapPredictions, &Options.PassingBablokChoices[2]},
     {S::PassingBablokReplications, &Options.PassingBablokBootstrap[0]},
     {S::PassingBablokSeed, &Options.PassingBablokBootstrap[1]},
+    // The Youden plot: its figures, the same-scale, exclude-outliers and
+    // reference-line flags, the coverage and the SD sets.
+    {S::YoudenPlotStyle, &Options.YoudenPlotStyle},
+    {S::YoudenPlotSameScale, &Options.YoudenPlotFlags[0]},
+    {S::YoudenPlotExcludeOutliers, &Options.YoudenPlotFlags[1]},
+    {S::YoudenPlotReferenceLine, &Options.YoudenPlotFlags[2]},
+    {S::YoudenPlotCoverage, &Options.YoudenPlotValues[0]},
+    {S::YoudenPlotSdSet, &Options.YoudenPlotValues[1]},
 };
 
 } // namespace

@@ -311,6 +311,20 @@ TEST_F(Driver, AReferenceIntervalLineHasItsDialogAnswered)
     EXPECT_EQ(run.messages.find("without an answer"), std::string::npos) << run.messages;
 }
 
+// The Mountain plot opens its dialog from a script line too: the driver
+// answers it, says so in messages.txt and writes the graph.
+TEST_F(Driver, AMountainPlotLineHasItsDialogAnsweredAndWritesItsGraph)
+{
+    const DriverRun run = Drive(Data("driver_sheet.csv"),
+                                Script("mountain.qvrs", "P.VARIABLE1 = \"X\";\nP.VARIABLE2 = \"W\";\n"
+                                                        "P.VARIABLE3 = \"S\";\nproc=MOUNTAINPLOT;\n"),
+                                "mountain");
+    EXPECT_EQ(run.status, 0) << run.console;
+    EXPECT_NE(run.messages.find("[dialog 3077] answered with its defaults"), std::string::npos) << run.messages;
+    EXPECT_EQ(run.messages.find("without an answer"), std::string::npos) << run.messages;
+    EXPECT_TRUE(fs::exists(run.out / "graph-001.png")) << run.console;
+}
+
 // The document's SCRIPT{ cell is refused while the document is untrusted;
 // the question about it is answered with its default, No. The user's yes
 // lets it run.

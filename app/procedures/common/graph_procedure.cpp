@@ -86,11 +86,12 @@ void RunGraphProcedure(const GraphProcedureSpec& spec, bool fromScript, const Re
     if (!NewGraphRun(spec, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, record, graph)) return;
     if (context && spec.fromLink) spec.fromLink(record, *context);
     if (fromScript) {
-        // No dialog on the script road: a line that set no parameter runs
-        // with the remembered settings.
+        // No dialog on the script road unless the descriptor asks for one:
+        // a line that set no parameter runs with the remembered settings.
         if (const ScriptArguments* arguments = CurrentScriptArguments())
             CopyProcedureScriptArguments(procedure, *arguments, record);
-    } else if (!AskProcedureSettings(procedure, record, false)) {
+    }
+    if ((!fromScript || spec.dialogOnScript) && !AskProcedureSettings(procedure, record, false)) {
         FreeGraphRun(spec, record, graph);
         return;
     }

@@ -15,7 +15,8 @@
 //  3. on the script road the table's script arguments when the line set
 //     any (a text cut at its 263 characters, a text the line did not give
 //     leaving the slot, a list filling at most the record's slots); no
-//     dialog ever opens; without arguments the remembered settings run;
+//     dialog opens unless the descriptor asks for it (dialogOnScript);
+//     without arguments the remembered settings run;
 //  4. on the menu road the dialog; Cancel frees both records;
 //  5. compute (false: both records freed, nothing shown);
 //  6. the reset-scales callback in the interface language, the saved item
@@ -74,6 +75,9 @@ struct GraphProcedureSpec
     void (*restoreScales)(void* record, GraphRecord& graph) = nullptr;
     // The names and flags a report link's context gives.
     void (*fromLink)(void* record, const ReportLinkContext& context) = nullptr;
+    // The dialog opens on the script road too, filled with the line's
+    // values (a procedure whose script names need the user's eye).
+    bool dialogOnScript = false;
 };
 
 // The entry: the menu road (fromScript false, context none), the script

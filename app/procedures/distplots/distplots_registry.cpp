@@ -4,11 +4,14 @@
 #include "app/procedures/distplots/box_whisker.h"
 #include "app/procedures/distplots/deming.h"
 #include "app/procedures/distplots/histogram.h"
+#include "app/procedures/distplots/mountain_plot.h"
 #include "app/procedures/distplots/reference_interval.h"
 #include "app/procedures/distplots/regression.h"
 #include "app/procedures/distplots/regression_plot.h"
 #include "app/procedures/distplots/normal_plot.h"
 #include "app/procedures/distplots/passing_bablok_report.h"
+#include "app/procedures/distplots/predictive_values_plot.h"
+#include "app/procedures/distplots/youden_plot.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -39,6 +42,14 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunPassingBablokRegression", ID_STATISTICS_PASSING_BABLOK_REGRESSION, 0, u"PASSING-BABLOK",
      "RegisterPassingBablokRegression", RegisterPassingBablokRegression, RunPassingBablokRegressionEntry, 0, nullptr,
      &kPassingBablokSpec},
+    // Method comparison: the Mountain plot.
+    {"RunMountainPlot", ID_GRAPHS_MOUNTAIN_PLOT, 0, u"MOUNTAINPLOT", "RegisterMountainPlot", RegisterMountainPlot,
+     RunMountainPlotEntry, 0, nullptr, &kMountainPlotSpec},
+    {"RunYoudenPlot", ID_GRAPHS_YOUDEN_PLOT, 0, nullptr, "RegisterYoudenPlot", RegisterYoudenPlot,
+     RunYoudenPlotEntry, 0, nullptr, &kYoudenPlotSpec},
+    {"RunPredictiveValuesPlot", ID_GRAPHS_PREDICTIVE_VALUES_VERSUS_PREVALENCE, 0, nullptr,
+     "RegisterPredictiveValuesPlot", RegisterPredictiveValuesPlot, RunPredictiveValuesPlotEntry, 0, nullptr,
+     &kPredictiveValuesPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);

@@ -240,6 +240,8 @@ const std::set<uint32_t> kBuiltCovariateReference = {ID_STATISTICS_AGE_RELATED_R
 const std::set<uint32_t> kBuiltDemingRegression = {ID_STATISTICS_DEMING_REGRESSION};
 const std::set<uint32_t> kBuiltIntraclassCorrelation = {ID_STATISTICS_INTRACLASS_CORRELATION};
 const std::set<uint32_t> kBuiltPassingBablok = {ID_STATISTICS_PASSING_BABLOK_REGRESSION};
+const std::set<uint32_t> kBuiltMethodComparisonGraphs = {ID_GRAPHS_MOUNTAIN_PLOT, ID_GRAPHS_YOUDEN_PLOT,
+                                                           ID_GRAPHS_PREDICTIVE_VALUES_VERSUS_PREVALENCE};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -270,6 +272,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltDemingRegression.count(row.id)) continue;
         if (kBuiltIntraclassCorrelation.count(row.id)) continue;
         if (kBuiltPassingBablok.count(row.id)) continue;
+        if (kBuiltMethodComparisonGraphs.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -60,7 +60,10 @@ struct ScriptDialog {
     const char16_t* keyword;
     uint32_t templateId;
 };
-constexpr ScriptDialog kScriptDialogs[] = {{u"REFERENCEINTERVAL", IDD_REFERENCE_INTERVAL}};
+constexpr ScriptDialog kScriptDialogs[] = {
+    {u"REFERENCEINTERVAL", IDD_REFERENCE_INTERVAL},
+    {u"MOUNTAINPLOT", IDD_VARS_MOUNTAIN},
+};
 int32_t g_scriptDialogsAnswered[sizeof kScriptDialogs / sizeof kScriptDialogs[0]] = {};
 
 void CountScriptDialog(HWND, void* context) { ++*static_cast<int32_t*>(context); }

@@ -289,6 +289,10 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     {ID_TOOLS_CASE_CONTROL_MATCHING, 3249},
     {ID_TOOLS_OPTIONS, 3080},
     {ID_STATISTICS_DEMING_REGRESSION, 3116},
+    // Method comparison graphs.
+    {ID_GRAPHS_MOUNTAIN_PLOT, 3077},
+    {ID_GRAPHS_YOUDEN_PLOT, 3111},
+    {ID_GRAPHS_PREDICTIVE_VALUES_VERSUS_PREVALENCE, 3251},
 };
 
 std::u16string Ui(uint32_t id)
