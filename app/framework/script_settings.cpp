@@ -154,6 +154,10 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CovariateBootstrapSeed, U32, 978},
     {S::CovariateBootstrapLevel, U32, 0},
     {S::ReferenceGraphFlags, U32, 0x109},
+    {S::CumulativeAxisStep, F64, 20},
+    {S::CumulativeAxisDecimals, I32, 0},
+    {S::CumulativeAxisTickCount, I32, 6},
+    {S::CumulativeAxisMinorTicks, I32, 3},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

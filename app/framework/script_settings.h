@@ -143,6 +143,10 @@ enum class ScriptSetting : uint8_t {
     CovariateBootstrapSeed,     // u32, 978
     CovariateBootstrapLevel,    // u32: 0 none, 1 90%, 2 95%
     ReferenceGraphFlags,        // u32, 0x109: what the reference interval's graph shows
+    CumulativeAxisStep,         // f64, 20: the cumulative distribution's percentage axis
+    CumulativeAxisDecimals,     // i32
+    CumulativeAxisTickCount,    // i32, 6
+    CumulativeAxisMinorTicks,   // i32, 3: minor ticks between two tick values
     Count
 };
 // The field's width and form: the slot refuses a field of another.

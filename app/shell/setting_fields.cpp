@@ -174,6 +174,10 @@ const SettingRow kSettingFields[] = {
     {S::CovariateBootstrapSeed, &Options.CovariateIntervalBootstrap[1]},
     {S::CovariateBootstrapLevel, &Options.CovariateIntervalBootstrap[2]},
     {S::ReferenceGraphFlags, &Options.ReferenceIntervalValue},
+    {S::CumulativeAxisStep, &Options.CumulativeYAxisStep},
+    {S::CumulativeAxisDecimals, &Options.CumulativeYAxisValues[0]},
+    {S::CumulativeAxisTickCount, &Options.CumulativeYAxisValues[1]},
+    {S::CumulativeAxisMinorTicks, &Options.CumulativeYAxisValues[2]},
 };
 
 } // namespace

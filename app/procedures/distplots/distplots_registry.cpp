@@ -6,6 +6,7 @@
 #include "app/procedures/distplots/reference_interval.h"
 #include "app/procedures/distplots/regression.h"
 #include "app/procedures/distplots/normal_plot.h"
+#include "app/procedures/distplots/cumulative_frequency.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -27,6 +28,9 @@ constexpr ProcedureRegistryRow kRows[] = {
      FromScriptEntry<RunRegression>, 0, nullptr, &kRegressionSpec},
     {"RunNormalPlot", ID_GRAPHS_NORMAL_PLOT, 0, u"NORMALPLOT", "RegisterNormalPlot", RegisterNormalPlot,
      RunNormalPlotEntry, 0, nullptr, &kNormalPlotSpec},
+    {"RunCumulativeFrequencyDistribution", ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION, 0, u"CUMULATIVE",
+     "RegisterCumulativeFrequencyDistribution", RegisterCumulativeFrequencyDistribution,
+     RunCumulativeFrequencyEntry, 0, nullptr, &kCumulativeFrequencySpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);
