@@ -232,6 +232,7 @@ const std::set<uint32_t> kBuiltRankTestsOfGroups = {ID_STATISTICS_KRUSKAL_WALLIS
 const std::set<uint32_t> kBuiltBlandAltmanMultiple = {ID_GRAPHS_BLAND_ALTMAN_PLOT_MULTIPLE_MEASUREMENTS};
 const std::set<uint32_t> kBuiltIntervalLikelihoodRatios = {ID_STATISTICS_INTERVAL_LIKELIHOOD_RATIOS};
 const std::set<uint32_t> kBuiltRepeatedMeasuresAnova = {ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE};
+const std::set<uint32_t> kBuiltCumulativeFrequency = {ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -255,6 +256,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltBlandAltmanMultiple.count(row.id)) continue;
         if (kBuiltIntervalLikelihoodRatios.count(row.id)) continue;
         if (kBuiltRepeatedMeasuresAnova.count(row.id)) continue;
+        if (kBuiltCumulativeFrequency.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
