@@ -158,6 +158,7 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CumulativeAxisDecimals, I32, 0},
     {S::CumulativeAxisTickCount, I32, 6},
     {S::CumulativeAxisMinorTicks, I32, 3},
+    {S::DataComparisonStyle, U16, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -147,6 +147,7 @@ enum class ScriptSetting : uint8_t {
     CumulativeAxisDecimals,     // i32
     CumulativeAxisTickCount,    // i32, 6
     CumulativeAxisMinorTicks,   // i32, 3: minor ticks between two tick values
+    DataComparisonStyle,        // u16, 1: the data comparison graph's elements
     Count
 };
 // The field's width and form: the slot refuses a field of another.

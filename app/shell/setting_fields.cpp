@@ -178,6 +178,7 @@ const SettingRow kSettingFields[] = {
     {S::CumulativeAxisDecimals, &Options.CumulativeYAxisValues[0]},
     {S::CumulativeAxisTickCount, &Options.CumulativeYAxisValues[1]},
     {S::CumulativeAxisMinorTicks, &Options.CumulativeYAxisValues[2]},
+    {S::DataComparisonStyle, &Options.DataComparisonStyle},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/procedures/distplots/regression.h"
 #include "app/procedures/distplots/normal_plot.h"
 #include "app/procedures/distplots/cumulative_frequency.h"
+#include "app/procedures/distplots/data_comparison.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -31,6 +32,9 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunCumulativeFrequencyDistribution", ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION, 0, u"CUMULATIVE",
      "RegisterCumulativeFrequencyDistribution", RegisterCumulativeFrequencyDistribution,
      RunCumulativeFrequencyEntry, 0, nullptr, &kCumulativeFrequencySpec},
+    {"RunDataComparisonGraph", ID_GRAPHS_DATA_COMPARISON_GRAPH, 0, nullptr, "RegisterDataComparisonGraph",
+     RegisterDataComparisonGraph, RunDataComparisonEntry, ID_GRAPHS_DATA_COMPARISON_GRAPH, RunDataComparisonFromLink,
+     &kDataComparisonSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);

@@ -233,6 +233,7 @@ const std::set<uint32_t> kBuiltBlandAltmanMultiple = {ID_GRAPHS_BLAND_ALTMAN_PLO
 const std::set<uint32_t> kBuiltIntervalLikelihoodRatios = {ID_STATISTICS_INTERVAL_LIKELIHOOD_RATIOS};
 const std::set<uint32_t> kBuiltRepeatedMeasuresAnova = {ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE};
 const std::set<uint32_t> kBuiltCumulativeFrequency = {ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION};
+const std::set<uint32_t> kBuiltDataComparison = {ID_GRAPHS_DATA_COMPARISON_GRAPH};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -257,6 +258,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltIntervalLikelihoodRatios.count(row.id)) continue;
         if (kBuiltRepeatedMeasuresAnova.count(row.id)) continue;
         if (kBuiltCumulativeFrequency.count(row.id)) continue;
+        if (kBuiltDataComparison.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

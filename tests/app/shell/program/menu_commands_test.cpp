@@ -284,6 +284,7 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     {ID_TOOLS_CASE_CONTROL_MATCHING, 3249},
     {ID_TOOLS_OPTIONS, 3080},
     {ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION, 3005},
+    {ID_GRAPHS_DATA_COMPARISON_GRAPH, 3023},
 };
 
 std::u16string Ui(uint32_t id)
