@@ -391,7 +391,8 @@ void TakeLinkContext(void* record, const ReportLinkContext& context)
     CopyString(WideSpan(r.criterion1), WideView(context.Criterion, kLinkNameUnits - 1));
     CopyString(WideSpan(r.criterion2), WideView(context.OptionText1, kLinkNameUnits - 1));
     r.logarithmic = context.OptionFlag1 != 0 ? 1 : 0;
-    r.elements = context.OptionNumber[0];
+    // Only the low 16 bits are elements; bits no element has are ignored.
+    r.elements = context.OptionNumber[0] & 0xFFFF;
     if (context.OptionNumber[1] != -1) r.centre = context.OptionNumber[1];
     if (context.OptionNumber[2] != -1) r.errorBars = context.OptionNumber[2];
 }

@@ -337,6 +337,28 @@ TEST_F(DataComparisonRuns, TheTTestReportsLinkDrawsTheGraph)
     EXPECT_EQ(code, static_cast<int32_t>(ID_GRAPHS_DATA_COMPARISON_GRAPH));
 }
 
+// One variable under two filters: each sample keeps its own criterion.
+TEST_F(DataComparisonRuns, TheLinkOfOneVariableUnderTwoFilters)
+{
+    std::vector<double> w = kA, g(kA.size(), 1);
+    w.insert(w.end(), kB.begin(), kB.end());
+    g.resize(w.size(), 2);
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"W", w), NumberColumn(u"G", g)}));
+    RunIntoCapture(u"T-TEST", {{u"VARIABLE1", u"W"}, {u"VARIABLE2", u"W"}, {u"FILTER", u"G=1"}, {u"FILTER2", u"G=2"}});
+    ASSERT_NE(LastCapturedPage().window, nullptr);
+    const CapturedPage page = LastCapturedPage();
+    RunCapture linked;
+    QvAnswerDialog(IDD_VARS_COMPARISON_GRAPH);
+    QvAnswerPress(IDOK);
+    harness().CaptureAction([&] { ClickPageLink(page, u"cmd:DATACOMPPLOT"); }, linked);
+    ASSERT_EQ(linked.graphs.size(), 1u);
+    const R& r = RecordOf(linked.graphs[0]);
+    EXPECT_EQ(std::u16string(r.criterion1), u"G=1");
+    EXPECT_EQ(std::u16string(r.criterion2), u"G=2");
+    ExpectSample(r, 0, kOracleA, false);
+    ExpectSample(r, 1, kOracleB, false);
+}
+
 // A link's context from elsewhere: its texts are cut at 263 units, its
 // kinds of -1 leave the remembered ones.
 TEST_F(DataComparisonRuns, ALinkContextIsReadSafely)
