@@ -61,6 +61,9 @@
 #define IDS_BA_RANK_AXIS 21415
 #define IDS_BA_PERCENTAGES_HEADING 21416
 #define IDS_BA_SUBGROUPS_LIMIT 21417
+// The regression plot's residual plot.
+#define IDS_REGRESSION_RESIDUAL_PLOT_TITLE 22000
+#define IDS_REGRESSION_RESIDUALS_AXIS 22001
 // The cumulative frequency distribution.
 #define IDS_CUMULATIVE_TITLE 261
 #define IDS_CUMULATIVE_PERCENT_AXIS 296

@@ -353,13 +353,8 @@ bool EvaluateCondition(int32_t row, uint16_t length, const uint8_t* code, uint32
     return kind == kVmNumber && !excluded && number == 1.0;
 }
 
-bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t length,
-                        const uint8_t* code, uint32_t capacity, int32_t& result)
+bool CodeEvaluatedValue(const ValueCodingTable* table, bool isNumber, double number, WideView text, int32_t& result)
 {
-    double number = 0.0;
-    WCHAR text[kNameCapacity] = {};
-    const bool isNumber =
-        EvaluateNumber(row, length, code, capacity, number, WideSpan(text, kNameCapacity));
     result = -1;
     if (table == nullptr || (table->valueCount == 0 && table->textCount == 0)) {
         if (!isNumber) return false;
@@ -379,12 +374,22 @@ bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t len
         return false;
     }
     for (int32_t i = 0; i < table->textCount && i < 6; ++i) {
-        if (StringsEqualNoCase(WideView(text, kNameCapacity), WideView(table->texts[i], 80))) {
+        if (StringsEqualNoCase(text, WideView(table->texts[i], 80))) {
             result = table->textCodes[i];
             return true;
         }
     }
     return false;
+}
+
+bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t length,
+                        const uint8_t* code, uint32_t capacity, int32_t& result)
+{
+    double number = 0.0;
+    WCHAR text[kNameCapacity] = {};
+    const bool isNumber =
+        EvaluateNumber(row, length, code, capacity, number, WideSpan(text, kNameCapacity));
+    return CodeEvaluatedValue(table, isNumber, number, WideView(text, kNameCapacity), result);
 }
 
 RowBlockReader::RowBlockReader() : program_(new NumericProgram), block_(new NumericBlock) {}

@@ -40,6 +40,10 @@ struct ValueCodingTable {
 };
 bool EvaluateCodedValue(const ValueCodingTable* table, int32_t row, uint16_t length,
                         const uint8_t* code, uint32_t capacity, int32_t& result);
+// The code of a value already evaluated (a number, or else the text), as
+// EvaluateCodedValue gives it; for the loops that read a block of rows at a
+// time.
+bool CodeEvaluatedValue(const ValueCodingTable* table, bool isNumber, double number, WideView text, int32_t& result);
 
 // --- rows a block at a time ------------------------------------------------
 

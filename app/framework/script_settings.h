@@ -143,6 +143,10 @@ enum class ScriptSetting : uint8_t {
     CovariateBootstrapSeed,     // u32, 978
     CovariateBootstrapLevel,    // u32: 0 none, 1 90%, 2 95%
     ReferenceGraphFlags,        // u32, 0x109: what the reference interval's graph shows
+    RegressionConfidenceBand,   // u8: the regression plot's bands
+    RegressionPredictionBand,   // u8
+    RegressionResidualPlot,     // u8
+    RegressionSubgroupLines,    // u32: 0 all data, 1 subgroups, 2 both
     CumulativeAxisStep,         // f64, 20: the cumulative distribution's percentage axis
     CumulativeAxisDecimals,     // i32
     CumulativeAxisTickCount,    // i32, 6

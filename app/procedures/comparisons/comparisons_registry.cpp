@@ -1,10 +1,20 @@
 #include "app/procedures/comparisons/comparisons_registry.h"
 
+#include "app/procedures/comparisons/partial_correlation.h"
+#include "lang/framework_ids.h"
+
 namespace {
 
-// No procedure of the family is built yet: its commands answer that they
-// are not available.
-constexpr ProcedureFamily kFamily = EmptyProcedureFamily("meta-analysis, comparison tables and nonlinear regression");
+// entry name, menu command and variant, script keyword, registrar, run
+// entry, follow-up link and its entry, descriptor.
+constexpr ProcedureRegistryRow kRows[] = {
+    {"RunPartialCorrelation", ID_STATISTICS_PARTIAL_CORRELATION, 0, u"PARTIALCORRELATION",
+     "RegisterPartialCorrelation", RegisterPartialCorrelation, FromScriptEntry<RunPartialCorrelation>, 0, nullptr,
+     &kPartialCorrelationSpec},
+};
+
+constexpr ProcedureFamily kFamily =
+    MakeProcedureFamily("meta-analysis, comparison tables and nonlinear regression", kRows);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "app/procedures/distplots/histogram.h"
 #include "app/procedures/distplots/reference_interval.h"
 #include "app/procedures/distplots/regression.h"
+#include "app/procedures/distplots/regression_plot.h"
 #include "app/procedures/distplots/normal_plot.h"
 #include "app/procedures/distplots/cumulative_frequency.h"
 #include "app/procedures/distplots/data_comparison.h"
@@ -29,6 +30,10 @@ constexpr ProcedureRegistryRow kRows[] = {
      FromScriptEntry<RunRegression>, 0, nullptr, &kRegressionSpec},
     {"RunNormalPlot", ID_GRAPHS_NORMAL_PLOT, 0, u"NORMALPLOT", "RegisterNormalPlot", RegisterNormalPlot,
      RunNormalPlotEntry, 0, nullptr, &kNormalPlotSpec},
+    // Its re-run is filed by the regression's registrar.
+    {"RunRegressionPlot", ID_GRAPHS_SCATTER_DIAGRAM_AND_REGRESSION_LINE, 0, u"REGRESSIONPLOT", nullptr, nullptr,
+     RunRegressionPlotEntry, ID_GRAPHS_SCATTER_DIAGRAM_AND_REGRESSION_LINE, RunRegressionPlotFromLink,
+     &kRegressionPlotSpec},
     {"RunCumulativeFrequencyDistribution", ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION, 0, u"CUMULATIVE",
      "RegisterCumulativeFrequencyDistribution", RegisterCumulativeFrequencyDistribution,
      RunCumulativeFrequencyEntry, 0, nullptr, &kCumulativeFrequencySpec},

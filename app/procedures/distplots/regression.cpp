@@ -1,7 +1,9 @@
 #include "app/procedures/distplots/regression.h"
+#include "app/procedures/distplots/regression_plot.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -21,9 +23,11 @@
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/short_reports.h"
+#include "app/graphs/axis_scale.h"
 #include "app/probability/p_value_text.h"
 #include "app/probability/probability.h"
 #include "app/procedures/common/anova_table.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/common/normality_table.h"
 #include "app/procedures/common/simple_regression.h"
 #include "app/statsupport/category_table.h"
@@ -72,7 +76,9 @@ T* NewArray(int64_t count)
 
 // --- the descriptor --------------------------------------------------------
 
-void ComposeRegressionName(const R& r, WideSpan name)
+} // namespace
+
+void ComposeRegressionName(const RegressionRecord& r, WideSpan name)
 {
     const bool logX = r.model == kRegressionLogX || r.model == kRegressionLogXLogY;
     const bool logY = r.model == kRegressionLogY || r.model == kRegressionLogXLogY;
@@ -83,6 +89,8 @@ void ComposeRegressionName(const R& r, WideSpan name)
     if (r.weights[0] != 0) AppendUiString(name, IDS_REGRESSION_WEIGHTED_SUFFIX);
 }
 
+namespace {
+
 // The remembered model is the one a run starts from; the dialog does not
 // write its choice back.
 void PrepareRecord(R& r, ProcedureRoad, int32_t)
@@ -92,18 +100,10 @@ void PrepareRecord(R& r, ProcedureRoad, int32_t)
     r.model = static_cast<int32_t>(ReadScriptSetting(ScriptSetting::RegressionModel));
 }
 
-void ShowIncludeConstant(R& r, bool) { r.includeConstant = r.throughOrigin ? 0 : 1; }
-
-void TakeIncludeConstant(R& r)
-{
-    r.throughOrigin = r.includeConstant ? 0 : 1;
-    if (r.throughOrigin) {
-        r.confidenceBand = 0;
-        r.predictionBand = 0;
-    }
-}
 
 void ReleaseArrays(R& r) { FreeRegressionRecords(r); }
+
+bool ComputeReport(R& r) { return ComputeRegression(r, nullptr, false); }
 
 using B = RegressionRecord;
 namespace K = RegressionBlock;
@@ -136,9 +136,9 @@ constexpr ProcedureSpec kRegressionSpec = ProcedureSpecOf<RegressionRecord>()
                                               .ValuesFile<&RegressionRecord::valuesFile>()
                                               .Options(kOptions)
                                               .Prepares<PrepareRecord>()
-                                              .BeforeDialog<ShowIncludeConstant>()
-                                              .AfterDialog<TakeIncludeConstant>()
-                                              .Computes<ComputeRegression>()
+                                              .BeforeDialog<ShowRegressionIncludeConstant>()
+                                              .AfterDialog<TakeRegressionIncludeConstant>()
+                                              .Computes<ComputeReport>()
                                               .Writes<WriteRegressionReport>()
                                               .Names<ComposeRegressionName>()
                                               .Releases<ReleaseArrays>();
@@ -153,7 +153,7 @@ void WriteTooFewCasesPage(const R& r)
     rows[0] = {WideView(r.variableY), IDS_LABEL_VARIABLE_Y};
     rows[1] = {WideView(r.variableX), IDS_LABEL_VARIABLE_X};
     rows[2] = {WideView(r.weights), IDS_LABEL_WEIGHTS};
-    WriteNoDataReport(kRegressionReportId, IDS_VARS_TITLE_REGRESSION, r.n, false, 0, rows,
+    WriteNoDataReport(RegressionReportIdOf(r), RegressionTitleOf(r), r.n, false, 0, rows,
                       ShortReportRow{WideView(r.filter), IDS_LABEL_FILTER}, ShortReportRow{});
 }
 
@@ -170,7 +170,7 @@ bool CheckWeights(const R& r)
     if (rows.size() == 1) return true;
     // A weight of 0 carries no case either: the message asks for values
     // above 0.
-    WriteInvalidRowReport(kNotPositiveReason, kRegressionReportId, IDS_VARS_TITLE_REGRESSION, WideView(r.weights),
+    WriteInvalidRowReport(kNotPositiveReason, RegressionReportIdOf(r), RegressionTitleOf(r), WideView(r.weights),
                           WideView(), rows.data(), static_cast<int32_t>(rows.size() - 1));
     return false;
 }
@@ -182,7 +182,7 @@ bool TakeSubgroups(R& r)
     r.hasSubgroups = r.subgroups[0] != 0 ? 1 : 0;
     r.categories = r.hasSubgroups ? CountCategories() : 0;
     if (r.categories > kRegressionMaximumSubgroups) {
-        WriteMessageReport(kRegressionReportId, IDS_VARS_TITLE_REGRESSION, IDS_REGRESSION_SUBGROUPS_LIMIT,
+        WriteMessageReport(RegressionReportIdOf(r), RegressionTitleOf(r), IDS_REGRESSION_SUBGROUPS_LIMIT,
                            WideView(r.subgroups), kRegressionMaximumSubgroups);
         r.categories = 0;
         return false;
@@ -227,7 +227,7 @@ bool TransformCases(R& r)
             if (!IsMathOk() || !(value > 0.0)) {
                 ClearMathError();
                 r.drawable = 0;
-                WriteInvalidRowReportFor(kNoLogarithmReason, kRegressionReportId, IDS_VARS_TITLE_REGRESSION, WideView(axis.name),
+                WriteInvalidRowReportFor(kNoLogarithmReason, RegressionReportIdOf(r), RegressionTitleOf(r), WideView(axis.name),
                                          WideView(), WorkRowNumbers[i]);
                 return false;
             }
@@ -275,6 +275,37 @@ int32_t ResidualDf(const R& r, int32_t m)
     return m - parameters;
 }
 
+// The parabola's band needs the whole covariance of its three coefficients:
+// the inverse of the weighted cross-products of (1, u, u^2), centred on the
+// mean x so that x around 2000 loses no digits. Left off when the matrix is
+// singular.
+void TakeParabolaBand(RegressionFit& f, int32_t m, int32_t xVector, int32_t weightVector)
+{
+    const double* x = GetWorkVector(xVector);
+    const double* w = weightVector > 0 ? GetWorkVector(weightVector) : nullptr;
+    double centre = 0.0;
+    for (int32_t i = 1; i <= m; ++i) centre += x[i];
+    centre /= m;
+    double s[5] = {}; // sums of w u^k, k = 0..4
+    for (int32_t i = 1; i <= m; ++i) {
+        const double u = x[i] - centre, weight = w ? w[i] : 1.0;
+        double term = weight;
+        for (double& sum : s) {
+            sum += term;
+            term *= u;
+        }
+    }
+    // [[s0 s1 s2] [s1 s2 s3] [s2 s3 s4]] by its adjugate.
+    const double c00 = s[2] * s[4] - s[3] * s[3], c01 = s[2] * s[3] - s[1] * s[4], c02 = s[1] * s[3] - s[2] * s[2];
+    const double c11 = s[0] * s[4] - s[2] * s[2], c12 = s[1] * s[2] - s[0] * s[3], c22 = s[0] * s[2] - s[1] * s[1];
+    const double determinant = s[0] * c00 + s[1] * c01 + s[2] * c02;
+    if (!(std::fabs(determinant) > 0.0) || !std::isfinite(determinant)) return;
+    const double inverse[6] = {c00, c01, c02, c11, c12, c22};
+    for (int32_t k = 0; k < 6; ++k) f.bandInverse[k] = inverse[k] / determinant;
+    f.bandCentre = centre;
+    f.curvedBand = 1;
+}
+
 // Fits group g; false on a stop.
 bool FitGroup(R& r, int32_t g)
 {
@@ -305,14 +336,159 @@ bool FitGroup(R& r, int32_t g)
     // The automatic weights are left in vector 26 by the fit itself.
     f.sumWeights = r.automaticWeights ? SumOfWeights(kAutoWeightVector, m) : w > 0 ? SumOfWeights(w, m) : m;
     f.t = f.df >= 1 ? TCriticalValue95(f.df) : kMissingReal;
+    if (f.ok && IsParabola(r) && !r.throughOrigin && m > 0)
+        TakeParabolaBand(f, m, x, r.automaticWeights ? kAutoWeightVector : w);
     return true;
 }
 
 } // namespace
 
+void ShowRegressionIncludeConstant(RegressionRecord& r, bool) { r.includeConstant = r.throughOrigin ? 0 : 1; }
+
+void TakeRegressionIncludeConstant(RegressionRecord& r)
+{
+    r.throughOrigin = r.includeConstant ? 0 : 1;
+    if (r.throughOrigin) {
+        r.confidenceBand = 0;
+        r.predictionBand = 0;
+    }
+}
+
 bool AskRegressionVariables(RegressionRecord& r) { return AskProcedureSettings(kRegressionSpec, &r, false); }
 
-bool ComputeRegression(RegressionRecord& r)
+namespace {
+
+// A constant Y gives a y range around its mean, so that the axis has room.
+void WidenConstantY(R& r)
+{
+    if (r.yMinimum != r.yMaximum) return;
+    const double mean = r.fits[0].meanY;
+    if (mean == 0.0) {
+        r.yMinimum = -1.0;
+        r.yMaximum = 1.0;
+    } else {
+        r.yMinimum = std::fmin(0.5 * mean, 1.5 * mean);
+        r.yMaximum = std::fmax(0.5 * mean, 1.5 * mean);
+    }
+}
+
+// The cases of vectors 1 and the given one as points; the rows. False on
+// a stop or when memory ran out (after its message).
+bool KeepPoints(R& r, int32_t yVector)
+{
+    r.points = NewArray<RegressionPoint>(static_cast<int64_t>(r.n) + 1);
+    r.rows = NewArray<int32_t>(static_cast<int64_t>(r.n) + 1);
+    if (!r.points || !r.rows) {
+        ShowOutOfMemoryError(nullptr);
+        return false;
+    }
+    const double* x = GetWorkVector(kXVector);
+    const double* y = GetWorkVector(yVector);
+    for (int32_t i = 1; i <= r.n; ++i) {
+        if (PollThrottleStep()) return false;
+        r.points[i] = RegressionPoint{x[i], y[i]};
+    }
+    std::memcpy(r.rows, WorkRowNumbers, (static_cast<size_t>(r.n) + 1) * sizeof(int32_t));
+    return true;
+}
+
+// Widens the y-axis range to the asked band of each line drawn, at both
+// ends of the x range.
+void WidenToBands(R& r)
+{
+    if (!r.confidenceBand && !r.predictionBand) return;
+    const int32_t band = r.predictionBand ? kRegressionPredictionBand : kRegressionConfidenceBand;
+    for (int32_t g = 0; g <= r.categories; ++g) {
+        const RegressionFit& f = r.fits[g];
+        if (!(r.subgroupLines > 0 || g == 0)) continue;
+        if (f.residualSd == 0.0 || f.residualSd == kMissingReal || f.sxx == 0.0) continue;
+        for (const double x : {r.xMinimum, r.xMaximum}) {
+            for (const int32_t b : {band, -band}) {
+                const double y = EvaluateRegressionCurve(r, g, x, b);
+                if (y == kMissingReal || !std::isfinite(y)) continue;
+                if (y < r.yAxisMinimum) r.yAxisMinimum = y;
+                else if (y > r.yAxisMaximum) r.yAxisMaximum = y;
+            }
+        }
+    }
+}
+
+// The residual plot's record: a copy of the plot's with arrays of its own.
+bool MakeResidualRecord(const R& r, R& s)
+{
+    s = r;
+    s.mode = kResidualPlotMode;
+    s.fits = nullptr;
+    s.categoryNames = nullptr;
+    s.groupNumbers = nullptr;
+    s.points = nullptr;
+    s.rows = nullptr;
+    s.popup = nullptr;
+    s.popupRow = -1;
+    s.yMinimum = s.yMaximum = 0.0;
+    const double* e = GetWorkVector(kResidualVector);
+    for (int32_t i = 1; i <= r.n; ++i) {
+        if (PollThrottleStep()) return false;
+        s.yMinimum = std::fmin(s.yMinimum, e[i]);
+        s.yMaximum = std::fmax(s.yMaximum, e[i]);
+    }
+    FixAxisRange(s.xMinimum, s.xMaximum);
+    FixAxisRange(s.yMinimum, s.yMaximum);
+    s.yAxisMinimum = s.yMinimum;
+    s.yAxisMaximum = s.yMaximum;
+    if (!KeepPoints(s, kResidualVector)) return false;
+    const size_t groups = static_cast<size_t>(r.categories) + 2;
+    s.fits = NewArray<RegressionFit>(static_cast<int64_t>(groups));
+    if (!s.fits) {
+        ShowOutOfMemoryError(nullptr);
+        return false;
+    }
+    std::memcpy(s.fits, r.fits, groups * sizeof(RegressionFit));
+    if (r.categories > 0 && r.categoryNames && r.groupNumbers) {
+        s.categoryNames = new (std::nothrow) NameString[groups];
+        s.groupNumbers = NewArray<uint8_t>(static_cast<int64_t>(r.n) + 2);
+        if (!s.categoryNames || !s.groupNumbers) {
+            ShowOutOfMemoryError(nullptr);
+            return false;
+        }
+        for (size_t k = 0; k < groups; ++k) s.categoryNames[k] = r.categoryNames[k];
+        std::memcpy(s.groupNumbers, r.groupNumbers, static_cast<size_t>(r.n) + 2);
+    }
+    return true;
+}
+
+// What a plot adds to the fits: its ranges, points and the residual plot.
+bool ComputePlotPart(R& r, R* second, bool residualPlot)
+{
+    r.residualPlot = residualPlot && r.fits[0].ok && r.subgroupLines != 1 ? 1 : 0;
+    FixAxisRange(r.xMinimum, r.xMaximum);
+    FixAxisRange(r.yMinimum, r.yMaximum);
+    r.yAxisMinimum = r.yMinimum;
+    r.yAxisMaximum = r.yMaximum;
+    WidenToBands(r);
+    if (!KeepPoints(r, kYVector)) return false;
+    if (r.residualPlot && second && !MakeResidualRecord(r, *second)) {
+        FreeRegressionRecords(*second);
+        return false;
+    }
+    return !Cancelled();
+}
+
+} // namespace
+
+int32_t RegressionReportIdOf(const RegressionRecord& r)
+{
+    return r.mode == kRegressionReportMode ? kRegressionReportId : kRegressionPlotReportId;
+}
+
+uint32_t RegressionTitleOf(const RegressionRecord& r)
+{
+    return r.mode == kRegressionReportMode ? IDS_VARS_TITLE_REGRESSION : IDS_VARS_TITLE_SCATTER;
+}
+
+bool ComputeRegression(RegressionRecord& r) { return ComputeRegression(r, nullptr, false); }
+
+bool ComputeRegression(RegressionRecord& r, RegressionRecord* second, bool residualPlot)
 {
     BeginLongOperation(-1, true);
     r.reportWidth = ReportValueForLanguage(kWidth, WideView(u"ru:600;pl:600"));
@@ -323,6 +499,7 @@ bool ComputeRegression(RegressionRecord& r)
                                   WideView(), WideView(r.subgroups), kNoGroupLimit, kXVector, kYVector,
                                   weightExpression.length() > 0 ? kWeightVector : 0, r.n, r.rowsPassing))
         return false;
+    r.dataStamp = TakeDataStamp();
     r.logX = r.model == kRegressionLogX || r.model == kRegressionLogXLogY ? 1 : 0;
     r.logY = r.model == kRegressionLogY || r.model == kRegressionLogXLogY ? 1 : 0;
     r.drawable = r.n > 2 ? 1 : 0;
@@ -342,19 +519,11 @@ bool ComputeRegression(RegressionRecord& r)
     for (int32_t g = 0; g <= r.categories; ++g)
         if (!FitGroup(r, g)) return false;
     r.valuesFile[0] = 0;
-    if (r.mode == 1 && r.fits[0].ok)
+    if (r.mode == kRegressionReportMode && r.fits[0].ok)
         SaveLinkValuesFile(r.valuesFile, IDS_VARS_TITLE_REGRESSION, WideView(u"REGR"), r.n, WorkRowNumbers,
                            kResidualVector, kPredictedVector, true, true, r.fits[0].residualSd);
-    if (r.yMinimum == r.yMaximum) {
-        const double mean = r.fits[0].meanY;
-        if (mean == 0.0) {
-            r.yMinimum = -1.0;
-            r.yMaximum = 1.0;
-        } else {
-            r.yMinimum = std::fmin(0.5 * mean, 1.5 * mean);
-            r.yMaximum = std::fmax(0.5 * mean, 1.5 * mean);
-        }
-    }
+    WidenConstantY(r);
+    if (r.mode != kRegressionReportMode) return ComputePlotPart(r, second, residualPlot);
     return !Cancelled();
 }
 
@@ -369,6 +538,12 @@ double EvaluateRegressionCurve(const RegressionRecord& r, int32_t group, double 
     // weighted, and only then is the band at x = 0 the intercept's interval.
     const double dx = x - f.meanX;
     double v = 1.0 / f.sumWeights + dx * dx / f.sxx;
+    if (f.curvedBand) {
+        // z' M^-1 z with z = (1, u, u^2).
+        const double u = x - f.bandCentre, u2 = u * u;
+        const double* a = f.bandInverse;
+        v = a[0] + 2.0 * a[1] * u + (2.0 * a[2] + a[3]) * u2 + 2.0 * a[4] * u * u2 + a[5] * u2 * u2;
+    }
     if (band > 1 || band < -1) v += 1.0;
     const double h = f.t * f.residualSd * std::sqrt(v);
     return band > 0 ? y + h : y - h;
@@ -695,15 +870,25 @@ void FreeRegressionRecords(RegressionRecord& r)
     std::free(r.fits);
     delete[] r.categoryNames;
     std::free(r.groupNumbers);
+    std::free(r.points);
+    std::free(r.rows);
     r.fits = nullptr;
     r.categoryNames = nullptr;
     r.groupNumbers = nullptr;
+    r.points = nullptr;
+    r.rows = nullptr;
+    // The window closes its pop-up itself.
+    r.popup = nullptr;
 }
 
 void RunRegression(bool fromScript) { RunProcedure(kRegressionSpec, fromScript); }
 
 HWND RerunRegression(SavedAnalysis*& item, bool withDialog) { return RerunProcedure(kRegressionSpec, item, withDialog); }
 
-void RegisterRegression() { RegisterRecallProc(kRegressionType, RerunRegression); }
+void RegisterRegression()
+{
+    RegisterRecallProc(kRegressionType, RerunRegression);
+    RegisterRecallProc(kRegressionPlotType, RerunRegressionPlot);
+}
 
 bool LastRegressionDialogConfirmed() { return LastProcedureDialogConfirmed(kRegressionSpec); }

@@ -28,6 +28,8 @@ constexpr uint32_t kRegressionType = 240;
 constexpr int32_t kRegressionDialogKind = 5;
 constexpr int32_t kRegressionReportId = 1150;
 constexpr int32_t kRegressionHelpId = 167;
+// The plot's pages' report code.
+constexpr int32_t kRegressionPlotReportId = 60;
 constexpr int32_t kRegressionMaximumSubgroups = 24;
 
 // The model codes (the dialog's equation buttons in this order); 0 is none.
@@ -77,7 +79,25 @@ struct RegressionFit {
     int32_t n;
     int32_t df; // residual degrees of freedom
     uint8_t ok; // x and y vary
+    // The parabola's bands: the inverse of the weighted cross-products of
+    // (1, u, u^2), u = x - bandCentre (upper triangle by rows), when it
+    // could be had.
+    uint8_t curvedBand;
+    double bandCentre;
+    double bandInverse[6];
 };
+
+// One plotted case in the model's scale: (x, y) in the regression plot,
+// (x, residual) in the residual plot.
+struct RegressionPoint {
+    double x;
+    double y;
+};
+
+// The plots' modes.
+constexpr int32_t kRegressionReportMode = 1;
+constexpr int32_t kRegressionPlotMode = 2;
+constexpr int32_t kResidualPlotMode = 4;
 
 struct RegressionRecord {
     // Elements 0..categories: 0 all data, g the g-th subgroup.
@@ -112,6 +132,19 @@ struct RegressionRecord {
     uint8_t includeConstant; // the dialog's check box, the inverse of throughOrigin
     uint8_t weighted;
     uint8_t automaticWeights;
+    // The plots: the y range widened to hold the bands, the cases in case
+    // order with their worksheet rows (elements 1..n; rows from 0), the
+    // pop-up and the row it showed (-1 at first), the stamp of the read.
+    double yAxisMinimum, yAxisMaximum;
+    RegressionPoint* points;
+    int32_t* rows;
+    HWND popup;
+    int32_t popupRow;
+    uint64_t dataStamp;
+    // 0 the all-data line, 1 the subgroup lines, 2 both.
+    int32_t subgroupLines;
+    uint8_t residualPlot;
+    uint8_t lineOfEquality;
 };
 
 // Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
@@ -124,12 +157,25 @@ HWND RerunRegression(SavedAnalysis*& item, bool withDialog);
 // Files the re-run handler under type 240.
 void RegisterRegression();
 
+// The dialog's include-constant check box is the inverse of through the
+// origin; through the origin no band is asked.
+void ShowRegressionIncludeConstant(RegressionRecord& r, bool ofItem);
+void TakeRegressionIncludeConstant(RegressionRecord& r);
 // The dialog step: false when the user cancelled.
 bool AskRegressionVariables(RegressionRecord& r);
 // Reads, transforms and fits; false when a page of its own was written
 // (too few cases, a weight of 0 or below, a value without logarithm, too
 // many subgroups), or the read failed or the user stopped.
 bool ComputeRegression(RegressionRecord& r);
+// The same for a plot (mode 2): with the residual plot asked, and the
+// all-data fit ok and not only subgroup lines shown, the second record
+// becomes the residual plot's (mode 4, its own arrays) and the record's
+// residualPlot stays set; else it is cleared. The y-axis range holds the
+// asked bands of the lines drawn.
+bool ComputeRegression(RegressionRecord& r, RegressionRecord* second, bool residualPlot);
+// The report code and title of the record's pages (report or plot).
+int32_t RegressionReportIdOf(const RegressionRecord& r);
+uint32_t RegressionTitleOf(const RegressionRecord& r);
 // The fitted curve of group g at x (transformed scale), or its 95%
 // confidence (band +-1) or prediction (+-2) limit.
 double EvaluateRegressionCurve(const RegressionRecord& r, int32_t group, double x, int32_t band);
@@ -152,6 +198,9 @@ void WriteComparisonRow(uint32_t labelId, double value, int32_t digits);
 void StoreRegressionParameters(WideSpan name, uint8_t* block, const RegressionRecord& r);
 // The saved item of the result; null when memory ran out.
 void NewRegressionItem(const RegressionRecord& r, SavedAnalysis*& item);
+// The name of the item of either type: Y and X labels with the log flags
+// and the filter, " (weighted)" when weighted.
+void ComposeRegressionName(const RegressionRecord& r, WideSpan name);
 // Releases the arrays the record holds (not the record itself).
 void FreeRegressionRecords(RegressionRecord& r);
 

@@ -1,10 +1,18 @@
 #include "app/procedures/regression/regression_registry.h"
 
+#include "app/procedures/regression/multiple_regression.h"
+#include "lang/framework_ids.h"
+
 namespace {
 
-// No procedure of the family is built yet: its commands answer that they
-// are not available.
-constexpr ProcedureFamily kFamily = EmptyProcedureFamily("regression and survival models");
+// entry name, menu command and variant, script keyword, registrar, run
+// entry, follow-up link and its entry, descriptor.
+constexpr ProcedureRegistryRow kRows[] = {
+    {"RunMultipleRegression", ID_STATISTICS_MULTIPLE_REGRESSION, 0, u"MULTIREGRESSION", "RegisterMultipleRegression",
+     RegisterMultipleRegression, FromScriptEntry<RunMultipleRegression>, 0, nullptr, &kMultipleRegressionSpec},
+};
+
+constexpr ProcedureFamily kFamily = MakeProcedureFamily("regression and survival models", kRows);
 
 } // namespace
 

@@ -232,6 +232,9 @@ const std::set<uint32_t> kBuiltRankTestsOfGroups = {ID_STATISTICS_KRUSKAL_WALLIS
 const std::set<uint32_t> kBuiltBlandAltmanMultiple = {ID_GRAPHS_BLAND_ALTMAN_PLOT_MULTIPLE_MEASUREMENTS};
 const std::set<uint32_t> kBuiltIntervalLikelihoodRatios = {ID_STATISTICS_INTERVAL_LIKELIHOOD_RATIOS};
 const std::set<uint32_t> kBuiltRepeatedMeasuresAnova = {ID_STATISTICS_REPEATED_MEASURES_ANALYSIS_OF_VARIANCE};
+const std::set<uint32_t> kBuiltPartialCorrelation = {ID_STATISTICS_PARTIAL_CORRELATION};
+const std::set<uint32_t> kBuiltRegressionPlot = {ID_GRAPHS_SCATTER_DIAGRAM_AND_REGRESSION_LINE};
+const std::set<uint32_t> kBuiltMultipleRegression = {ID_STATISTICS_MULTIPLE_REGRESSION};
 const std::set<uint32_t> kBuiltCumulativeFrequency = {ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION};
 const std::set<uint32_t> kBuiltDataComparison = {ID_GRAPHS_DATA_COMPARISON_GRAPH};
 
@@ -257,6 +260,9 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltBlandAltmanMultiple.count(row.id)) continue;
         if (kBuiltIntervalLikelihoodRatios.count(row.id)) continue;
         if (kBuiltRepeatedMeasuresAnova.count(row.id)) continue;
+        if (kBuiltPartialCorrelation.count(row.id)) continue;
+        if (kBuiltRegressionPlot.count(row.id)) continue;
+        if (kBuiltMultipleRegression.count(row.id)) continue;
         if (kBuiltCumulativeFrequency.count(row.id)) continue;
         if (kBuiltDataComparison.count(row.id)) continue;
         SeenBoxes().clear();

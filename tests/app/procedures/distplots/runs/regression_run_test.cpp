@@ -510,6 +510,8 @@ TEST_F(RegressionRuns, MenuCommandReRunAndEditedOrCancelled)
     harness().RunMenuCommand(ID_STATISTICS_REGRESSION, IDD_VARS_REGRESSION, menu, [](HWND dialog) {
         SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"Y");
         SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"X");
+        // The dialogs of the regression family remember the last filter.
+        SetDlgItemTextW(dialog, IDC_VARS_CRITERION, u"");
         CheckRadioButton(dialog, IDC_VARS_RADIO_7101, IDC_VARS_RADIO_7105, IDC_VARS_RADIO_7102);
     });
     ReadMissedPages(menu);
@@ -583,10 +585,17 @@ TEST_F(RegressionRuns, TheSaveLinksWriteEachValueInItsRow)
         EXPECT_NEAR(std::stod(Utf8(harness().CellText(7, i + 1))), fitted[i], 1e-9) << i;
         EXPECT_NEAR(std::stod(Utf8(harness().CellText(8, i + 1))), residuals[i], 1e-9) << i;
     }
-    // The plot is not built yet: its link says so.
-    const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:SCATTERPLOT2");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(u"not available"), std::u16string::npos) << Utf8(boxes[0]);
+    // The plot's link opens its dialog (answered here) and the plot of the
+    // report's variables.
+    RunCapture linked;
+    QvAnswerDialog(IDD_VARS_REGRESSION_PLOT);
+    QvAnswerPress(IDOK);
+    harness().CaptureAction([&] { ClickPageLink(page, u"cmd:SCATTERPLOT2"); }, linked);
+    EXPECT_TRUE(linked.messageBoxes.empty());
+    ASSERT_FALSE(linked.graphs.empty());
+    const auto& plotted = *static_cast<const RegressionRecord*>(linked.graphs.back().parameters);
+    EXPECT_EQ(plotted.n, 12);
+    EXPECT_EQ(std::u16string(plotted.variableX), u"X");
 }
 
 // Every poll of a run with subgroups and automatic weights comes before its
@@ -636,6 +645,41 @@ TEST_F(RegressionRuns, TheReportLanguageSetsTheTableWidths)
         EXPECT_NE(page.html.find(c.width), std::string::npos);
         harness().CloseResultsWindows();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The dialog's Subgroups button: the report of all data and of the three
+// subgroups of G (their fits as on split() in r/regression.R).
+TEST_F(RegressionRuns, SubgroupsFromTheDialog)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_REGRESSION, IDD_VARS_REGRESSION, menu, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"Y");
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"X");
+        SetDlgItemTextW(dialog, IDC_VARS_CRITERION, u"");
+        CheckRadioButton(dialog, IDC_VARS_RADIO_7101, IDC_VARS_RADIO_7105, IDC_VARS_RADIO_7102);
+        EXPECT_NE(GetDlgItem(dialog, IDC_VARS_SUBGROUP), nullptr);
+        QvAnswerDialog(IDD_SUBGROUP_VARIABLE);
+        QvAnswerSetText(IDC_PROC_VARIABLE, reinterpret_cast<LPCWSTR>(u"G"));
+        QvAnswerPress(IDOK);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_VARS_SUBGROUP, BN_CLICKED), 0);
+    });
+    ReadMissedPages(menu);
+    ASSERT_NE(menu.LastPage(), nullptr);
+    const CapturedPage& page = *menu.LastPage();
+    ASSERT_TRUE(page.item.has_value());
+    EXPECT_EQ(page.blob[RegressionBlock::Subgroups], 'G');
+    EXPECT_EQ(page.blob[RegressionBlock::Subgroups + 2], 0);
+    // A fit for all data and one for each subgroup.
+    const std::string cells = page.parsed.CellsText();
+    int32_t fits = 0;
+    for (size_t at = cells.find("Sample size |"); at != std::string::npos; at = cells.find("Sample size |", at + 1))
+        ++fits;
+    EXPECT_EQ(fits, 4) << cells;
 }
 
 } // namespace
