@@ -18,6 +18,7 @@
 #include "app/document/recent_commands.h"
 #include "app/framework/report_links.h"
 #include "app/framework/script_settings.h"
+#include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/markers.h"
@@ -215,6 +216,33 @@ TEST_F(DataComparisonRuns, SampleFiguresEqualR)
     ExpectNear(r.summary[0].errorLow, kOracleA.p10, "10th");
     ExpectNear(r.summary[0].errorHigh, kOracleA.p90, "90th");
     ExpectNear(r.summary[1].errorLow, kOracleB.p10, "10th");
+}
+
+// The median's list holds 2.5-97.5 (kind 7) between 5-95 and 1-99: each
+// position gives its kind and its percentiles (quantile type 5 of R,
+// clamped to the ends for A's 8 values); Reset format sets the axis again.
+TEST_F(DataComparisonRuns, TheMediansPercentileKindsAndResetFormat)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"A", kA), NumberColumn(u"B", kB)}));
+    const struct {
+        int32_t kind;
+        double low, high;
+    } cases[] = {{7, -2, 30}, {5, -2, 30}, {3, -1.5499999999999998, 23.175000000000004}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        RunCapture menu;
+        const CapturedGraph* graph = Plot(menu, u"A", u"B", {E::HorizontalLine, kDataComparisonMedian, c.kind, false});
+        ASSERT_NE(graph, nullptr);
+        const R& r = RecordOf(*graph);
+        EXPECT_EQ(r.errorBars, c.kind);
+        ExpectNear(r.summary[0].errorLow, c.low, "low");
+        ExpectNear(r.summary[0].errorHigh, c.high, "high");
+        const double end = GetRecordDouble(*graph->graph, kYEndOffset);
+        SetRecordDouble(*graph->graph, kYEndOffset, 1000);
+        SendMessageW(graph->window, kGraphCommandMessage, kCmdResetFormat, 0);
+        EXPECT_EQ(GetRecordDouble(*graph->graph, kYEndOffset), end);
+        harness().CloseResultsWindows();
+    }
 }
 
 // With the logarithmic scale the page shows the values as read; the block
