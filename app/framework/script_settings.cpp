@@ -171,6 +171,11 @@ constexpr SettingShape kSettingShapes[] = {
     {S::YoudenPlotReferenceLine, U8, 1},
     {S::YoudenPlotCoverage, U16, 2},
     {S::YoudenPlotSdSet, U16, 2},
+    {S::CumulativeAxisStep, F64, 20},
+    {S::CumulativeAxisDecimals, I32, 0},
+    {S::CumulativeAxisTickCount, I32, 6},
+    {S::CumulativeAxisMinorTicks, I32, 3},
+    {S::DataComparisonStyle, U16, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

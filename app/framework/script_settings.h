@@ -160,6 +160,11 @@ enum class ScriptSetting : uint8_t {
     YoudenPlotReferenceLine,    // u8, 1
     YoudenPlotCoverage,         // u16, 2: bits 90, 95, 99 %
     YoudenPlotSdSet,            // u16, 2: bits 1, 2, 3 SD
+    CumulativeAxisStep,         // f64, 20: the cumulative distribution's percentage axis
+    CumulativeAxisDecimals,     // i32
+    CumulativeAxisTickCount,    // i32, 6
+    CumulativeAxisMinorTicks,   // i32, 3: minor ticks between two tick values
+    DataComparisonStyle,        // u16, 1: the data comparison graph's elements
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -20,6 +20,7 @@
 #include "app/base/string_compare.h"
 #include "app/base/ui_strings.h"
 #include "app/document/document_windows.h"
+#include "app/framework/script_settings.h"
 #include "app/graphs/draw_context.h"
 #include "app/graphs/graph_fonts.h"
 #include "app/graphs/rich_text.h"
@@ -39,7 +40,6 @@ int32_t RememberedFormatPage = 0;
 WCHAR LastAppliedSchemeName[kColourSchemeNameCapacity] = {};
 WCHAR LastSavedSchemeName[kColourSchemeNameCapacity] = {};
 RememberedAxisSettings RememberedRocAxes[2] = {{20, 0, 6, 3}, {20, 0, 6, 3}};
-RememberedAxisSettings RememberedCumulativeYAxis = {20, 0, 6, 3};
 
 namespace {
 
@@ -453,6 +453,26 @@ void PaintPreview(FormatGraphState& s, const DRAWITEMSTRUCT* item)
     ShowIdleStatusText(1);
 }
 
+} // namespace
+
+RememberedAxisSettings RememberedCumulativeYAxis()
+{
+    return RememberedAxisSettings{ReadScriptSetting(ScriptSetting::CumulativeAxisStep),
+                                  static_cast<int32_t>(ReadScriptSetting(ScriptSetting::CumulativeAxisDecimals)),
+                                  static_cast<int32_t>(ReadScriptSetting(ScriptSetting::CumulativeAxisTickCount)),
+                                  static_cast<int32_t>(ReadScriptSetting(ScriptSetting::CumulativeAxisMinorTicks))};
+}
+
+void SetRememberedCumulativeYAxis(const RememberedAxisSettings& settings)
+{
+    WriteScriptSetting(ScriptSetting::CumulativeAxisStep, settings.step);
+    WriteScriptSetting(ScriptSetting::CumulativeAxisDecimals, settings.decimals);
+    WriteScriptSetting(ScriptSetting::CumulativeAxisTickCount, settings.tickCount);
+    WriteScriptSetting(ScriptSetting::CumulativeAxisMinorTicks, settings.minorTickCode);
+}
+
+namespace {
+
 // The axis settings a ROC graph or the cumulative distribution starts from
 // follow what the user changed in its axes.
 void RememberAxis(const GraphAxisFields& now, const GraphAxisFields& before, RememberedAxisSettings& kept)
@@ -472,7 +492,9 @@ void RememberChangedAxes(const FormatGraphState& s)
         RememberAxis(x, x0, RememberedRocAxes[0]);
         RememberAxis(y, y0, RememberedRocAxes[1]);
     } else if (s.graphType == kCumulativeGraph) {
-        RememberAxis(y, y0, RememberedCumulativeYAxis);
+        RememberedAxisSettings kept = RememberedCumulativeYAxis();
+        RememberAxis(y, y0, kept);
+        SetRememberedCumulativeYAxis(kept);
     }
 }
 
@@ -1341,7 +1363,6 @@ void ResetFormatGraphDialog()
     FormatPreviewOn = 1;
     RememberedFormatPage = 0;
     RememberedRocAxes[0] = RememberedRocAxes[1] = RememberedAxisSettings{20, 0, 6, 3};
-    RememberedCumulativeYAxis = RememberedAxisSettings{20, 0, 6, 3};
     if (FontSampleFont != nullptr) DeleteObject(FontSampleFont);
     FontSampleFont = nullptr;
     FocusedLabelEdit = nullptr;

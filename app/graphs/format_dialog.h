@@ -141,7 +141,10 @@ INT_PTR CALLBACK AxisPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lPa
 
 // The axis settings the ROC curve graphs (both axes) and the cumulative
 // frequency distribution (its Y axis) start from, which the dialog keeps
-// when the user changes them there.
+// when the user changes them there. The cumulative distribution's are
+// remembered settings of the program's options (app/framework/
+// script_settings.h, lent by the wiring), which also the multiple
+// variables graph's cumulative mode reads.
 struct RememberedAxisSettings {
     double step;
     int32_t decimals;
@@ -149,7 +152,8 @@ struct RememberedAxisSettings {
     int32_t minorTickCode;
 };
 extern RememberedAxisSettings RememberedRocAxes[2];
-extern RememberedAxisSettings RememberedCumulativeYAxis;
+RememberedAxisSettings RememberedCumulativeYAxis();
+void SetRememberedCumulativeYAxis(const RememberedAxisSettings& settings);
 
 // --- The font ------------------------------------------------------------------
 // The font set into the font page's sample; none while no page shows one.

@@ -68,6 +68,10 @@ struct OptionsArea
     uint8_t RocSharedFlag = 0;
     uint8_t HistogramFlag = 0;
     uint8_t CumulativeDistributionFlags[3] = {1, 1, 0};
+    // Its percentage axis: the step, then decimals, tick count and minor
+    // ticks, which the Format graph dialog keeps when the user changes them.
+    double CumulativeYAxisStep = 20;
+    int32_t CumulativeYAxisValues[3] = {0, 6, 3};
     uint8_t BoxPlotFlags[2] = {1, 0};
     uint8_t PassingBablokFlags[4] = {1, 1, 1, 1};
     uint8_t PassingBablokChoices[3] = {0, 0, 0};

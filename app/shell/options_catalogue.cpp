@@ -405,6 +405,8 @@ constexpr OptionRecord kCatalogue[] = {
     Values(2910, &O.CumulativeDistributionFlags[0], 1),
     Values(2920, &O.CumulativeDistributionFlags[1], 1),
     Values(2930, &O.CumulativeDistributionFlags[2], 1),
+    Value(2932, O.CumulativeYAxisStep),
+    Values(2934, &O.CumulativeYAxisValues[0], 3),
     Values(2940, &O.BoxPlotFlags[0], 1),
     Values(2945, &O.BoxPlotFlags[1], 1),
     Value(2950, O.MultipleComparisonFlag),

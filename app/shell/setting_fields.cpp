@@ -193,6 +193,11 @@ const SettingRow kSettingFields[] = {
     {S::YoudenPlotReferenceLine, &Options.YoudenPlotFlags[2]},
     {S::YoudenPlotCoverage, &Options.YoudenPlotValues[0]},
     {S::YoudenPlotSdSet, &Options.YoudenPlotValues[1]},
+    {S::CumulativeAxisStep, &Options.CumulativeYAxisStep},
+    {S::CumulativeAxisDecimals, &Options.CumulativeYAxisValues[0]},
+    {S::CumulativeAxisTickCount, &Options.CumulativeYAxisValues[1]},
+    {S::CumulativeAxisMinorTicks, &Options.CumulativeYAxisValues[2]},
+    {S::DataComparisonStyle, &Options.DataComparisonStyle},
 };
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "app/procedures/distplots/passing_bablok_report.h"
 #include "app/procedures/distplots/predictive_values_plot.h"
 #include "app/procedures/distplots/youden_plot.h"
+#include "app/procedures/distplots/cumulative_frequency.h"
+#include "app/procedures/distplots/data_comparison.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -50,6 +52,12 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunPredictiveValuesPlot", ID_GRAPHS_PREDICTIVE_VALUES_VERSUS_PREVALENCE, 0, nullptr,
      "RegisterPredictiveValuesPlot", RegisterPredictiveValuesPlot, RunPredictiveValuesPlotEntry, 0, nullptr,
      &kPredictiveValuesPlotSpec},
+    {"RunCumulativeFrequencyDistribution", ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION, 0, u"CUMULATIVE",
+     "RegisterCumulativeFrequencyDistribution", RegisterCumulativeFrequencyDistribution,
+     RunCumulativeFrequencyEntry, 0, nullptr, &kCumulativeFrequencySpec},
+    {"RunDataComparisonGraph", ID_GRAPHS_DATA_COMPARISON_GRAPH, 0, nullptr, "RegisterDataComparisonGraph",
+     RegisterDataComparisonGraph, RunDataComparisonEntry, ID_GRAPHS_DATA_COMPARISON_GRAPH, RunDataComparisonFromLink,
+     &kDataComparisonSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("distribution plots and method comparison", kRows);

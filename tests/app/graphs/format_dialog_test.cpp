@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/framework/script_settings.h"
 #include "app/graphs/graph_commands.h"
 #include "app/graphs/graph_render.h"
 #include "app/graphs/graph_undo.h"
@@ -585,6 +586,33 @@ TEST_F(FormatDialog, TheWholeStepRuleOfTheRocGraphsAllowsTenthsAndKeepsItsSettin
     EXPECT_DOUBLE_EQ(RememberedRocAxes[1].step, 0.1);
     EXPECT_EQ(RememberedRocAxes[1].tickCount, 9);
     EXPECT_EQ(RememberedRocAxes[0].step, before.step) << "the X axis was not changed";
+}
+
+// The cumulative distribution's percentage axis: its ends stay fixed, and
+// what the user changed of its step, decimals and minor ticks is kept in
+// the remembered settings the next graph starts from (an unchanged field
+// keeps its remembered value); Cancel keeps nothing.
+TEST_F(FormatDialog, TheCumulativeDistributionsPercentageAxisIsRemembered)
+{
+    HWND window = Open(20);
+    const GraphAxisFields a{0, 100, 20, 0, 100, 0, 6, 3, kScaleLinear};
+    WriteGraphAxis(Record(window), GraphAxis::Y, a);
+    SetRememberedCumulativeYAxis(RememberedAxisSettings{20, 2, 6, 3});
+    const auto quarters = [](HWND) {
+        EXPECT_FALSE(Enabled(Page(), IDC_AXIS_Y_START));
+        EXPECT_FALSE(Enabled(Page(), IDC_AXIS_Y_END));
+        SetDlgItemTextW(Page(), IDC_AXIS_Y_STEP, u"25");
+    };
+    Run(window, kOpenAxisPage, quarters, false);
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::CumulativeAxisStep), 20);
+    Run(window, kOpenAxisPage, quarters, true);
+    EXPECT_DOUBLE_EQ(ReadGraphAxis(Record(window), GraphAxis::Y).step, 25);
+    const RememberedAxisSettings kept = RememberedCumulativeYAxis();
+    EXPECT_DOUBLE_EQ(kept.step, 25);
+    EXPECT_EQ(kept.tickCount, 5);
+    EXPECT_EQ(kept.decimals, 2) << "the decimals were not changed";
+    EXPECT_EQ(kept.minorTickCode, 3);
+    SetRememberedCumulativeYAxis(RememberedAxisSettings{20, 0, 6, 3});
 }
 
 TEST_F(FormatDialog, ThePolarPlotsAngleAxisFollowsItsRadius)

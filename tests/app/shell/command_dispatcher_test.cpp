@@ -242,6 +242,8 @@ const std::set<uint32_t> kBuiltIntraclassCorrelation = {ID_STATISTICS_INTRACLASS
 const std::set<uint32_t> kBuiltPassingBablok = {ID_STATISTICS_PASSING_BABLOK_REGRESSION};
 const std::set<uint32_t> kBuiltMethodComparisonGraphs = {ID_GRAPHS_MOUNTAIN_PLOT, ID_GRAPHS_YOUDEN_PLOT,
                                                            ID_GRAPHS_PREDICTIVE_VALUES_VERSUS_PREVALENCE};
+const std::set<uint32_t> kBuiltCumulativeFrequency = {ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION};
+const std::set<uint32_t> kBuiltDataComparison = {ID_GRAPHS_DATA_COMPARISON_GRAPH};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -273,6 +275,8 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltIntraclassCorrelation.count(row.id)) continue;
         if (kBuiltPassingBablok.count(row.id)) continue;
         if (kBuiltMethodComparisonGraphs.count(row.id)) continue;
+        if (kBuiltCumulativeFrequency.count(row.id)) continue;
+        if (kBuiltDataComparison.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -541,8 +541,7 @@ TEST_F(RankTestRun, TheGraphLinksAnswerThatTheirGraphsAreNotBuiltYet)
         const char16_t* second;
         const char16_t* link;
         const char16_t* graph;
-    } cases[] = {{u"MANN-WHITNEY", u"B", u"cmd:DATACOMPPLOT", u"Data comparison"},
-                 {u"WILCOXON", u"B", u"cmd:MULTVARPLOT", u"Multiple variables"}};
+    } cases[] = {{u"WILCOXON", u"B", u"cmd:MULTVARPLOT", u"Multiple variables"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf8(c.keyword));
         const CapturedPage& page = Line(c.keyword, Pair(u"A", c.second));

@@ -579,7 +579,6 @@ TEST_F(TwoSampleRun, TheGraphLinksSayTheirGraphIsNotBuiltYet)
         std::vector<Parameter> line;
         const char16_t* link;
     } cases[] = {
-        {u"T-TEST", kOneVariableTwoFilters, u"cmd:DATACOMPPLOT"},
         {u"PAIRED-T-TEST", {{u"VARIABLE1", u"X1"}, {u"VARIABLE2", u"Y1"}}, u"cmd:MULTVARPLOT"},
     };
     for (const auto& c : cases) {
