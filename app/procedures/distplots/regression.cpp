@@ -1,6 +1,7 @@
 #include "app/procedures/distplots/regression.h"
 #include "app/procedures/distplots/regression_plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +156,43 @@ void WriteTooFewCasesPage(const R& r)
     rows[2] = {WideView(r.weights), IDS_LABEL_WEIGHTS};
     WriteNoDataReport(RegressionReportIdOf(r), RegressionTitleOf(r), r.n, false, 0, rows,
                       ShortReportRow{WideView(r.filter), IDS_LABEL_FILTER}, ShortReportRow{});
+}
+
+// The cases ordered by x, then y, carrying y, the weights, the row numbers
+// and the group bytes. An index sort and one pass over each array: the
+// heap sort of the work vectors, which exchanges every array at each step,
+// took most of a run on a million cases. False on a stop or after the
+// out-of-memory message.
+bool SortCasesByXThenY(int32_t n)
+{
+    double* x = GetWorkVector(kXVector);
+    double* y = GetWorkVector(kYVector);
+    double* w = GetWorkVector(kWeightVector);
+    try {
+        std::vector<int32_t> order(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i + 1;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int32_t a, int32_t b) { return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]); });
+        if (PollThrottleStep()) return false;
+        std::vector<double> values(static_cast<size_t>(n));
+        for (double* v : {x, y, w}) {
+            for (int32_t i = 0; i < n; ++i) values[static_cast<size_t>(i)] = v[order[static_cast<size_t>(i)]];
+            std::copy(values.begin(), values.end(), v + 1);
+            if (PollThrottleStep()) return false;
+        }
+        std::vector<int32_t> rows(static_cast<size_t>(n));
+        std::vector<uint8_t> groups(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            rows[static_cast<size_t>(i)] = WorkRowNumbers[order[static_cast<size_t>(i)]];
+            groups[static_cast<size_t>(i)] = WorkGroupBytes[order[static_cast<size_t>(i)]];
+        }
+        std::copy(rows.begin(), rows.end(), WorkRowNumbers + 1);
+        std::copy(groups.begin(), groups.end(), WorkGroupBytes + 1);
+    } catch (const std::bad_alloc&) {
+        ShowOutOfMemoryError(nullptr);
+        return false;
+    }
+    return !PollThrottleStep();
 }
 
 // Every case whose weight is 0 or below, all listed on one page; false
@@ -507,7 +545,7 @@ bool ComputeRegression(RegressionRecord& r, RegressionRecord* second, bool resid
         WriteTooFewCasesPage(r);
         return false;
     }
-    if (!SortWorkVectorTripleByTwo(kXVector, kYVector, kWeightVector, r.n)) return false;
+    if (!SortCasesByXThenY(r.n)) return false;
     if (r.weighted && !r.automaticWeights && !CheckWeights(r)) return false;
     if (!TakeSubgroups(r)) return false;
     r.fits = NewArray<RegressionFit>(static_cast<int64_t>(r.categories) + 2);
