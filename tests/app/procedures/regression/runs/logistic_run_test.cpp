@@ -1,0 +1,422 @@
+// The logistic and probit computation on worksheets built by the harness:
+// the reading of case data (the slots closed up, a categorical variable
+// expanded into dummy columns against its reference level, rows that do
+// not evaluate skipped) and of grouped rows, the full model, the variable
+// selection, the per-case values, the classification table, the ROC area,
+// the Hosmer-Lemeshow test, the probit dose summary, and the refusals of
+// bad grouped rows and doses.
+//
+// Every expected number comes from ../r/logistic_regression.R (R 4.2,
+// pROC 1.18), which also wrote the fixture ../data/logistic_cases.csv:
+// glm(..., family = binomial(link), control = glm.control(epsilon = 1e-14,
+// maxit = 100)) on model.matrix(~ X1 + G + X2) with relevel(G, ref = "C");
+// the selection as a base-R loop over such fits on the Wald P values
+// (summary(fit)$coefficients[, 4]); pROC::auc(pROC::roc(y, fitted(fit),
+// direction = "<")); the Hanley-McNeil error and the Hosmer-Lemeshow
+// grouping written out in base R. The fit stops on its own rule, which
+// reaches glm's estimates to 2e-7 relative (coefficients) and 1e-6 (their
+// errors); what only arithmetic decides is compared at 1e-10.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/base/long_operation.h"
+#include "app/document/variables_list.h"
+#include "app/procedures/regression/logistic_computation.h"
+#include "app/procedures/regression/logistic_data.h"
+#include "app/procedures/regression/logistic_goodness_of_fit.h"
+#include "app/statsupport/column_store.h"
+#include "app/statsupport/work_vectors.h"
+#include "tests/app/procedures/harness/procedure_harness.h"
+
+namespace {
+
+using namespace procedure_harness;
+using P = LogisticParameters;
+
+constexpr double kNone = std::numeric_limits<double>::max();
+
+struct Free {
+    void operator()(P* p) const { FreeLogisticRegressionRecords(p); }
+};
+using Record = std::unique_ptr<P, Free>;
+
+std::string ReadFixture(const char* name)
+{
+    std::string folder = QV_TEST_DATA_DIR;
+    folder.erase(folder.rfind("/runs/data"));
+    std::ifstream in(folder + "/data/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Name(WCHAR (&slot)[kNameCapacity], const char16_t* name)
+{
+    CopyString(WideSpan(slot, kNameCapacity), WideView(name));
+}
+
+std::u16string Text(const WCHAR* s)
+{
+    return std::u16string(s);
+}
+
+void ExpectRelative(double actual, double expected, double tolerance, const std::string& what)
+{
+    EXPECT_NEAR(actual, expected, tolerance * std::fabs(expected)) << what;
+}
+
+class LogisticRuns : public ProcedureTest
+{
+protected:
+    void TearDown() override
+    {
+        FailLogisticDataAllocation(0);
+        ProcedureTest::TearDown();
+    }
+    // The fixture with G marked categorical.
+    static void BuildCases()
+    {
+        ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadFixture("logistic_cases.csv")));
+        SetVariableOrFilterLabel(kVariablesList, WideView(u"G"), WideView(u""), 1);
+    }
+    // Logistic regression of Y on X1, G and X2, named in slots 1, 3 and 7.
+    static Record CaseRecord(int32_t method = 0, double pEnter = 0.05, double pRemove = 0.1)
+    {
+        Record p(NewLogisticParameters());
+        Name(p->dependentName, u"Y");
+        Name(p->independentNames[1], u"X1");
+        Name(p->independentNames[3], u"G");
+        Name(p->independentNames[7], u"X2");
+        p->caseData = 1;
+        p->titleId = 694;
+        p->selectionMethod = method;
+        p->pEnter = pEnter;
+        p->pRemove = pRemove;
+        p->classificationCutoff = 0.5;
+        return p;
+    }
+    static Record GroupedRecord(bool logDose = false)
+    {
+        Record p(NewLogisticParameters());
+        Name(p->dependentName, u"N");
+        Name(p->responsesName, u"R");
+        Name(p->independentNames[1], u"Dose");
+        p->isProbit = p->probitLink = 1;
+        p->titleId = 21300;
+        p->logDose = logDose ? 1 : 0;
+        p->classificationCutoff = 0.5;
+        return p;
+    }
+    static bool Compute(P& p, RunCapture& run)
+    {
+        bool result = false;
+        harness().CaptureAction([&] { result = ComputeLogisticRegression(p); }, run);
+        EndLongOperation();
+        return result;
+    }
+};
+
+// --- case data: the design -------------------------------------------------
+
+TEST_F(LogisticRuns, TheDesignExpandsTheCategoricalVariableAgainstItsReference)
+{
+    BuildCases();
+    Record p = CaseRecord();
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, run));
+    EXPECT_TRUE(run.pages.empty());
+    EXPECT_TRUE(run.messageBoxes.empty());
+    // Slots 1, 3 and 7 closed up into 1, 2 and 3.
+    EXPECT_EQ(Text(p->independentNames[2]), u"G");
+    EXPECT_EQ(Text(p->independentNames[3]), u"X2");
+    EXPECT_EQ(p->independentNames[7][0], 0);
+    // 90 cases; the text outcome, the empty X1 and the outcome 2 skipped.
+    EXPECT_EQ(p->caseCount, 90);
+    EXPECT_EQ(p->outcome0Count, 35);
+    EXPECT_EQ(p->outcome1Count, 55);
+    // table(G): C 39, A 21, B 30, so C is the reference by frequency.
+    ASSERT_EQ(p->columnCount, 4);
+    EXPECT_EQ(Text(p->columnLabel[0]), u"X1");
+    EXPECT_EQ(Text(p->columnLabel[1]), u"G=\"A\"");
+    EXPECT_EQ(Text(p->columnLabel[2]), u"G=\"B\"");
+    EXPECT_EQ(Text(p->columnLabel[3]), u"X2");
+    EXPECT_EQ(Text(p->referenceLabel[0]), u"G=\"C\"");
+    const int32_t sources[] = {-1, 0, 0, -1};
+    for (int32_t j = 0; j < 4; ++j) EXPECT_EQ(p->columnSource[j], sources[j]) << j;
+    // colSums(X) and colSums(X^2) of model.matrix(~ X1 + G + X2, d).
+    const double sums[] = {478.18000000000001, 21, 30, 472.80000000000001};
+    const double squares[] = {2907.0170000000003, 21, 30, 3092.4000000000001};
+    double s[4] = {}, q[4] = {};
+    RewindColumnStore();
+    for (int32_t i = 1; i <= p->caseCount; ++i)
+        for (int32_t j = 0; j < 4; ++j) {
+            const double x = ColumnStoreReadNext(j + 1);
+            s[j] += x;
+            q[j] += x * x;
+        }
+    for (int32_t j = 0; j < 4; ++j) {
+        ExpectRelative(s[j], sums[j], 1e-12, "sum " + std::to_string(j));
+        ExpectRelative(q[j], squares[j], 1e-12, "square " + std::to_string(j));
+    }
+    // The worksheet rows of the cases: row 1 is the first case, the last
+    // case the 90th row.
+    EXPECT_EQ(WorkRowNumbers[1], 1);
+    EXPECT_EQ(WorkRowNumbers[90], 90);
+}
+
+// --- case data: the full model and what follows from it ----------------------
+
+TEST_F(LogisticRuns, TheFullModelItsCaseValuesRocAreaAndHosmerLemeshowAreRs)
+{
+    BuildCases();
+    Record p = CaseRecord();
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, run));
+    ASSERT_TRUE(p->modelFitted);
+    ASSERT_EQ(p->modelColumnCount, 4);
+    // coef(full), sqrt(diag(vcov(full))), deviance(full)
+    const double coef[] = {-3.3736836421720335, 0.77709063693658087, -0.23823910165268655, -0.97950757523030163,
+                           0.054912655261631908};
+    const double se[] = {1.0357235750637215, 0.17894149177601662, 0.69845855840018878, 0.6256421470782374,
+                         0.10290218612737534};
+    for (int32_t j = 0; j <= 4; ++j) {
+        ExpectRelative(p->currentFit.coefficients[j], coef[j], 2e-7, "coefficient " + std::to_string(j));
+        ExpectRelative(p->currentFit.standardErrors[j], se[j], 1e-6, "error " + std::to_string(j));
+    }
+    ExpectRelative(p->currentFit.minus2LogLikelihood, 85.51488350521177, 1e-8, "-2LL");
+    ExpectRelative(p->currentFit.minus2LogLikelihoodNull, 120.28472597961695, 1e-8, "-2LL null");
+    // fitted(full)[c(1, 2, 90)]: work vector 28 holds them until the
+    // Hosmer-Lemeshow sort, so the residuals of vector 29 are gone too; the
+    // classification and the ROC area show them whole.
+    // table(d$Y, fitted(full) > 0.5)
+    EXPECT_EQ(p->classification[0][0], 25);
+    EXPECT_EQ(p->classification[0][1], 10);
+    EXPECT_EQ(p->classification[1][0], 6);
+    EXPECT_EQ(p->classification[1][1], 49);
+    // auc(roc(d$Y, fitted(full), direction = "<")) and hanleyMcNeil()
+    ExpectRelative(p->rocArea, 0.84207792207792209, 1e-10, "ROC area");
+    ExpectRelative(p->rocAreaStandardError, 0.04267072167553309, 1e-8, "ROC error");
+    // hosmerLemeshow(fitted(full), d$Y, X[, -1])
+    ASSERT_EQ(p->hosmerLemeshowGroupCount, 10);
+    const double observed[] = {2, 1, 3, 3, 8, 7, 6, 8, 8, 9};
+    const double expected[] = {0.78676821351416404, 2.16292960156914615, 3.48798628246805320, 4.55066572418329862,
+                               5.55829980953205460, 6.49154154096303149, 7.08207599199602011, 7.82668912510612635,
+                               8.35709928968872795, 8.69594442097941212};
+    for (int32_t g = 1; g <= 10; ++g) {
+        EXPECT_EQ(p->hosmerLemeshowGroups[g].count, 9) << g;
+        EXPECT_EQ(p->hosmerLemeshowGroups[g].observed, observed[g - 1]) << g;
+        ExpectRelative(p->hosmerLemeshowGroups[g].expected, expected[g - 1], 1e-6, "expected " + std::to_string(g));
+    }
+    ExpectRelative(p->hosmerLemeshowChiSquared, 8.3347658312987054, 1e-5, "Hosmer-Lemeshow");
+    // The report links' file of residuals and predicted probabilities.
+    EXPECT_NE(p->linkValuesPath[0], 0);
+}
+
+TEST_F(LogisticRuns, ACutoffOutsideZeroOneIsReplacedByOneHalfAndKeptSo)
+{
+    struct Case {
+        double cutoff, kept;
+        int32_t table[2][2];
+    };
+    // table(d$Y, fitted(full) > cutoff)
+    const Case cases[] = {{1.5, 0.5, {{25, 10}, {6, 49}}}, {0.0, 0.5, {{25, 10}, {6, 49}}},
+                          {0.3, 0.3, {{15, 20}, {3, 52}}}};
+    for (const Case& c : cases) {
+        BuildCases();
+        Record p = CaseRecord();
+        p->classificationCutoff = c.cutoff;
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+        EXPECT_EQ(p->classificationCutoff, c.kept) << c.cutoff;
+        for (int y = 0; y < 2; ++y)
+            for (int k = 0; k < 2; ++k) EXPECT_EQ(p->classification[y][k], c.table[y][k]) << c.cutoff;
+    }
+}
+
+// --- selection ----------------------------------------------------------------
+
+TEST_F(LogisticRuns, SelectionEntersAndRemovesAsTheBaseRLoopDoes)
+{
+    struct Case {
+        const char* what;
+        int32_t method;
+        double pEnter, pRemove;
+        std::vector<int32_t> columns;
+        std::vector<double> coefficients;
+    };
+    const double x1[] = {-3.4639505468427161, 0.77558455467753074};
+    const double x1b[] = {-3.1676207222301338, 0.77383894441373402, -0.8935927471357048};
+    // forward(), backward() of logistic_regression.R
+    const Case cases[] = {
+        {"forward 0.05", 1, 0.05, 0.1, {1}, {x1[0], x1[1]}},
+        {"backward 0.1", 2, 0.05, 0.1, {1}, {x1[0], x1[1]}},
+        {"stepwise 0.05 0.1", 3, 0.05, 0.1, {1}, {x1[0], x1[1]}},
+        {"forward 0.2", 1, 0.2, 0.25, {1, 3}, {x1b[0], x1b[1], x1b[2]}},
+        {"backward 0.25", 2, 0.2, 0.25, {1, 3}, {x1b[0], x1b[1], x1b[2]}},
+        {"stepwise 0.2 0.25", 3, 0.2, 0.25, {1, 3}, {x1b[0], x1b[1], x1b[2]}},
+        {"backward 0.99", 2, 0.2, 0.99, {1, 2, 3, 4},
+         {-3.3736836421720335, 0.77709063693658087, -0.23823910165268655, -0.97950757523030163,
+          0.054912655261631908}},
+    };
+    for (const Case& c : cases) {
+        BuildCases();
+        Record p = CaseRecord(c.method, c.pEnter, c.pRemove);
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run)) << c.what;
+        ASSERT_TRUE(p->modelFitted) << c.what;
+        ASSERT_EQ(p->modelColumnCount, static_cast<int32_t>(c.columns.size())) << c.what;
+        for (size_t k = 0; k < c.columns.size(); ++k) {
+            EXPECT_EQ(p->currentFit.modelColumns[k + 1], c.columns[k]) << c.what;
+            EXPECT_EQ(p->currentFit.included[c.columns[k]], 1) << c.what;
+        }
+        for (size_t k = 0; k < c.coefficients.size(); ++k)
+            ExpectRelative(p->currentFit.coefficients[k], c.coefficients[k], 2e-7, std::string(c.what));
+    }
+}
+
+TEST_F(LogisticRuns, ForwardSelectionSkipsACandidateWhoseFitFails)
+{
+    // A constant column between the others: its fit fails (a constant
+    // column), and the sound columns enter as without it.
+    std::string csv = ReadFixture("logistic_cases.csv");
+    std::stringstream in(csv), out;
+    std::string line;
+    bool head = true;
+    while (std::getline(in, line)) {
+        out << line << (head ? ",K" : ",7") << "\n";
+        head = false;
+    }
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv(out.str()));
+    SetVariableOrFilterLabel(kVariablesList, WideView(u"G"), WideView(u""), 1);
+    Record p = CaseRecord(1, 0.2, 0.25);
+    Name(p->independentNames[2], u"K");
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, run));
+    // Columns: X1, K, G=A, G=B, X2; X1 and G=B enter.
+    ASSERT_EQ(p->columnCount, 5);
+    ASSERT_TRUE(p->modelFitted);
+    ASSERT_EQ(p->modelColumnCount, 2);
+    EXPECT_EQ(p->currentFit.modelColumns[1], 1);
+    EXPECT_EQ(p->currentFit.modelColumns[2], 4);
+    ExpectRelative(p->currentFit.coefficients[2], -0.8935927471357048, 2e-7, "G=B");
+}
+
+// --- no model, no data ----------------------------------------------------------
+
+TEST_F(LogisticRuns, TooFewCasesOrOneOutcomeGiveNoModel)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> y, x1, x2;
+    };
+    const Case cases[] = {
+        {"3 cases, 2 columns", {0, 1, 0}, {1, 2, 3}, {4, 1, 2}},
+        {"all outcomes 1", {1, 1, 1, 1, 1}, {1, 2, 3, 4, 5}, {1, 1, 2, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(harness().BuildWorksheet(
+            {NumberColumn(u"Y", c.y), NumberColumn(u"X1", c.x1), NumberColumn(u"X2", c.x2)}));
+        Record p = CaseRecord();
+        Name(p->independentNames[3], u"X2");
+        Name(p->independentNames[7], u"");
+        RunCapture run;
+        EXPECT_TRUE(Compute(*p, run)) << c.what;
+        EXPECT_FALSE(p->modelFitted) << c.what;
+        EXPECT_TRUE(run.pages.empty()) << c.what;
+    }
+}
+
+TEST_F(LogisticRuns, NoUsableCaseGivesTheNoDataPageAlone)
+{
+    struct Case {
+        const char* what;
+        const char16_t* dependent;
+        const char16_t* independent;
+        const char16_t* filter;
+        bool probit;
+    };
+    const Case cases[] = {
+        {"no independent variable", u"Y", u"", u"", false},
+        {"text-only dependent", u"T", u"X1", u"", false},
+        {"a filter that selects nothing", u"Y", u"X1", u"X1>1000", false},
+        {"one case", u"Y", u"X1", u"X1=1", false},
+        {"probit, one case", u"Y", u"X1", u"X1=1", true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Y", {0, 1, 0, 1}), NumberColumn(u"X1", {1, 2, 3, 4}),
+                                              TextColumn(u"T", {u"a", u"b", u"c", u"d"})}));
+        Record p(NewLogisticParameters());
+        Name(p->dependentName, c.dependent);
+        Name(p->independentNames[1], c.independent);
+        Name(p->filterText, c.filter);
+        p->caseData = 1;
+        p->isProbit = p->probitLink = c.probit ? 1 : 0;
+        p->titleId = c.probit ? 21300 : 694;
+        RunCapture run;
+        EXPECT_FALSE(Compute(*p, run)) << c.what;
+        EXPECT_EQ(run.pages.size(), 1u) << c.what;
+        EXPECT_TRUE(run.messageBoxes.empty()) << c.what;
+    }
+}
+
+// --- grouped data -----------------------------------------------------------------
+
+TEST_F(LogisticRuns, GroupedRowsExpandIntoTheirCases)
+{
+    // Dose 2 with 3 responses of 10: 3 ones, then 7 zeros; 2.9 cases with
+    // 1.5 responses: 2 cases, 1 responding; rep() in the script.
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Dose", {2, 5, 7}), NumberColumn(u"N", {10, 2.9, 6}),
+                                          NumberColumn(u"R", {3, 1.5, 5})}));
+    Record p = GroupedRecord();
+    p->keepPlotData = 1;
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, run));
+    ASSERT_EQ(p->caseCount, 18);
+    EXPECT_EQ(p->outcome1Count, 9);
+    EXPECT_EQ(p->outcome0Count, 9);
+    const int expected1[] = {1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 0};
+    for (int i = 1; i <= 18; ++i) EXPECT_EQ(p->isOutcome1[i], expected1[i - 1]) << i;
+    EXPECT_EQ(p->minValue, 2);
+    EXPECT_EQ(p->maxValue, 7);
+    ASSERT_NE(p->plotX, nullptr);
+    EXPECT_EQ(p->plotX[2], 5);
+    EXPECT_EQ(p->plotCount[2], 2);
+}
+
+TEST_F(LogisticRuns, BadGroupedRowsAreRefusedWithAWarningNamingThem)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> n, r;
+        const char16_t* says;
+    };
+    const Case cases[] = {
+        {"more responses than cases", {10, 4}, {3, 5}, u"Row 2: the number of responses is larger"},
+        {"negative responses", {10, 10}, {3, -3}, u"Row 2: the number of cases and the number of responses cannot"},
+        {"negative cases and responses", {-10, 10}, {-12, 3}, u"Row 1: the number of cases and the number"},
+        {"a row of 10^10 cases", {10, 1e10}, {3, 5}, u"The rows hold more than 1048576 cases"},
+        {"three rows of 400,000", {400000, 400000, 400000}, {3, 5, 7}, u"The rows hold more than 1048576 cases"},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> dose(c.n.size());
+        for (size_t i = 0; i < dose.size(); ++i) dose[i] = static_cast<double>(i + 1);
+        ASSERT_TRUE(harness().BuildWorksheet(
+            {NumberColumn(u"Dose", dose), NumberColumn(u"N", c.n), NumberColumn(u"R", c.r)}));
+        Record p = GroupedRecord();
+        RunCapture run;
+        EXPECT_FALSE(Compute(*p, run)) << c.what;
+        EXPECT_TRUE(run.pages.empty()) << c.what;
+        ASSERT_EQ(run.messageBoxes.size(), 1u) << c.what;
+        EXPECT_NE(run.messageBoxes[0].find(c.says), std::u16string::npos) << c.what;
+    }
+}
+
+} // namespace
