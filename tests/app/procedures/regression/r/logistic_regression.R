@@ -131,3 +131,52 @@ for (s in list(list("forward 0.05", forward(0.05, 0.1, FALSE)), list("backward 0
   f <- fitOn(s[[2]])
   cat(s[[1]], ": columns", s[[2]], "\n coef", coef(f), "\n se", sqrt(diag(vcov(f))), "\n -2LL", deviance(f), "\n")
 }
+
+# --- probit on grouped rows: the fit and the dose summary -------------------
+# The working probits, weights and weighted sums written out from the fit.
+doseSummary <- function(x, n, r) {
+  f <- glm(cbind(r, n - r) ~ x, family = binomial(link = "probit"), control = ctl)
+  b <- coef(f); eta <- b[1] + b[2] * x
+  P <- pmin(pmax(pnorm(eta), 1e-7), 0.9999999); z <- dnorm(eta)
+  y <- eta + (r / n - P) / z; w <- z^2 / (P * (1 - P))
+  sw <- sum(n * w); mx <- sum(n * w * x) / sw; my <- sum(n * w * y) / sw
+  sxx <- sum(n * w * (x - mx)^2); sxy <- sum(n * w * (x - mx) * (y - my)); syy <- sum(n * w * (y - my)^2)
+  chi <- syy - sxy^2 / sxx; k <- length(x)
+  pv <- pchisq(chi, k - 2, lower.tail = FALSE)
+  cat(" coef", b, "\n se", sqrt(diag(vcov(f))), "\n sums n w, n w x, n w y", sw, sum(n * w * x), sum(n * w * y),
+      "\n means", mx, my, "\n sxx sxy syy", sxx, sxy, syy, "\n chi", chi, "P", pv,
+      "\n heterogeneity", if (pv < 0.05) max(1, chi / (k - 2)) else 1, "\n")
+}
+cat("probit, doses 1 2 4 8 16 with 40 each:\n")
+doseSummary(c(1, 2, 4, 8, 16), rep(40, 5), c(2, 9, 20, 30, 38))
+cat("probit, heterogeneous, doses 1..6 with 50 each:\n")
+doseSummary(1:6, rep(50, 6), c(5, 20, 12, 35, 30, 48))
+cat("probit, log10(dose + 4/1e8) of doses 0 1 2 4 with 30 each:\n")
+doseSummary(log10(c(0, 1, 2, 4) + 4 / 1e8), rep(30, 4), c(1, 8, 16, 25))
+cat("probit, log10 of doses 1 2 4 8, 1000 each, responses on the probit line -1 + 2 log10(dose):\n")
+r8 <- round(1000 * pnorm(-1 + 2 * log10(c(1, 2, 4, 8)))); cat(" responses", r8, "\n")
+doseSummary(log10(c(1, 2, 4, 8)), rep(1000, 4), r8)
+
+# --- Hosmer-Lemeshow edge cases on one model column -------------------------
+# Each row: x, the outcomes, and p = 1 / (1 + exp(-(a + b x))) as the test
+# computes it; printed as the C++ rows of the test.
+set.seed(1430)
+hlCase <- function(what, x, a, b) {
+  p <- 1 / (1 + exp(-(a + b * x)))
+  y <- rbinom(length(x), 1, p)
+  h <- hosmerLemeshow(p, y, matrix(x, ncol = 1))
+  fmt <- function(v) paste(format(v, digits = 17), collapse = ", ")
+  cat(sprintf('    {"%s", %s, %s,\n     {%s},\n     {%s},\n     %d, {%s}, {%s}, %s},\n', what,
+              format(a, digits = 17), format(b, digits = 17), fmt(x), fmt(y), h$G, fmt(h$count), fmt(h$observed),
+              if (is.na(h$stat) || !is.finite(h$stat)) "kNone" else format(h$stat, digits = 17)))
+}
+hlCase("100 distinct", 1:100, -3, 0.06)
+hlCase("24 distinct", 1:24, -2, 0.15)
+hlCase("14 distinct", 1:14, -2, 0.3)
+hlCase("a tie block of 25", c(rep(0, 25), 1:75), -2, 0.05)
+hlCase("a last group of 3", c(rep(0, 17), 1:83), -2, 0.05)
+hlCase("two groups only", c(rep(0, 10), rep(1, 10)), -1, 1)
+# Tie blocks that make 14 groups (gs = 8): 7 single cases, a block of 4,
+# two single cases, eleven blocks of 6, a single case and a block of 4.
+hlCase("14 groups of tie blocks", rep(1:23, c(1, 1, 1, 1, 1, 1, 1, 4, 1, 1, rep(6, 11), 1, 4)), -2, 0.1)
+hlCase("a top group of probabilities 1", c(1:20, rep(50, 10)), -3, 2)

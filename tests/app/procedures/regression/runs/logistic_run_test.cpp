@@ -33,6 +33,7 @@
 #include "app/procedures/regression/logistic_goodness_of_fit.h"
 #include "app/statsupport/column_store.h"
 #include "app/statsupport/work_vectors.h"
+#include "support/memory.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
 namespace {
@@ -416,6 +417,92 @@ TEST_F(LogisticRuns, BadGroupedRowsAreRefusedWithAWarningNamingThem)
         EXPECT_TRUE(run.pages.empty()) << c.what;
         ASSERT_EQ(run.messageBoxes.size(), 1u) << c.what;
         EXPECT_NE(run.messageBoxes[0].find(c.says), std::u16string::npos) << c.what;
+    }
+}
+
+// --- the Hosmer-Lemeshow grouping ---------------------------------------------------
+
+struct GroupingCase {
+    const char* what;
+    double a, b;
+    std::vector<double> x, y;
+    int32_t groups;
+    std::vector<int32_t> counts;
+    std::vector<double> observed;
+    double statistic;
+};
+
+// hlCase() of logistic_regression.R: one model column x, the predicted
+// probability 1 / (1 + exp(-(a + b x))), the outcomes drawn by rbinom.
+const GroupingCase kGroupings[] = {
+    {"100 distinct", -3, 0.059999999999999998,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0, 0, 1, 0, 1, 1, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+     10, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, {0, 0, 1, 3, 3, 8, 4, 9, 9, 10}, 11.176760062947684},
+    {"24 distinct", -2, 0.14999999999999999,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
+     {0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1},
+     12, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, {0, 0, 1, 0, 1, 1, 1, 0, 2, 2, 2, 2}, 8.2684189092712828},
+    {"14 distinct", -2, 0.29999999999999999,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+     {0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1, 1},
+     7, {2, 2, 2, 2, 2, 2, 2}, {0, 1, 1, 1, 1, 2, 2}, 2.1120064052446672},
+    {"a tie block of 25", -2, 0.050000000000000003,
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1},
+     9, {25, 10, 10, 10, 10, 10, 10, 10, 5}, {1, 2, 3, 4, 2, 5, 5, 6, 4}, 8.3340053469843625},
+    {"a last group of 3", -2, 0.050000000000000003,
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1},
+     9, {17, 10, 10, 10, 10, 10, 10, 10, 13}, {1, 1, 3, 3, 4, 5, 9, 8, 9}, 6.7630319341041334},
+    {"two groups only", -1, 1,
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+     {0, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 0, 1, 1, 1, 1},
+     2, {10, 10}, {4, 8}, kNone},
+    {"14 groups of tie blocks", -2, 0.10000000000000001,
+     {1, 2, 3, 4, 5, 6, 7, 8, 8, 8, 8, 9, 10, 11, 11, 11, 11, 11, 11, 12, 12, 12, 12, 12, 12, 13, 13, 13, 13, 13, 13, 14, 14, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 16, 16, 16, 16, 16, 16, 17, 17, 17, 17, 17, 17, 18, 18, 18, 18, 18, 18, 19, 19, 19, 19, 19, 19, 20, 20, 20, 20, 20, 20, 21, 21, 21, 21, 21, 21, 22, 23, 23, 23, 23},
+     {0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 1, 0, 0, 1, 1, 0},
+     14, {7, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 7, 4}, {1, 2, 2, 1, 2, 3, 1, 2, 1, 4, 2, 4, 3, 2}, 7.0606180555626405},
+    {"a top group of probabilities 1", -3, 2,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50},
+     {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+     8, {3, 3, 3, 3, 3, 3, 2, 10}, {2, 3, 3, 3, 3, 3, 2, 10}, kNone},
+};
+
+TEST_F(LogisticRuns, TheHosmerLemeshowGroupingKeepsTiesTogetherAndMergesASmallLastGroup)
+{
+    for (const GroupingCase& c : kGroupings) {
+        const int32_t n = static_cast<int32_t>(c.x.size());
+        Record p(NewLogisticParameters());
+        ASSERT_NE(Allocate(p->isOutcome0, n + 1), nullptr);
+        ASSERT_NE(Allocate(p->isOutcome1, n + 1), nullptr);
+        ASSERT_TRUE(AllocateLogisticFit(p->currentFit, 1));
+        p->currentFit.modelColumns[1] = 1;
+        p->currentFit.included[1] = 1;
+        p->modelColumnCount = 1;
+        p->caseCount = n;
+        ASSERT_TRUE(OpenColumnStore(1, n));
+        double* predicted = GetWorkVector(28);
+        for (int32_t i = 1; i <= n; ++i) {
+            const double x = c.x[static_cast<size_t>(i - 1)];
+            const bool one = c.y[static_cast<size_t>(i - 1)] == 1.0;
+            p->isOutcome1[i] = one ? 1 : 0;
+            p->isOutcome0[i] = one ? 0 : 1;
+            ColumnStoreWriteNext(1, x);
+            predicted[i] = 1.0 / (1.0 + std::exp(-(c.a + c.b * x)));
+        }
+        ASSERT_TRUE(ComputeHosmerLemeshowTest(*p)) << c.what;
+        if (c.groups < 3) {
+            EXPECT_EQ(p->hosmerLemeshowChiSquared, kNone) << c.what;
+            continue;
+        }
+        ASSERT_EQ(p->hosmerLemeshowGroupCount, c.groups) << c.what;
+        for (int32_t g = 1; g <= c.groups; ++g) {
+            EXPECT_EQ(p->hosmerLemeshowGroups[g].count, c.counts[static_cast<size_t>(g - 1)]) << c.what << " " << g;
+            EXPECT_EQ(p->hosmerLemeshowGroups[g].observed, c.observed[static_cast<size_t>(g - 1)]) << c.what << " " << g;
+        }
+        if (c.statistic == kNone) EXPECT_EQ(p->hosmerLemeshowChiSquared, kNone) << c.what;
+        else ExpectRelative(p->hosmerLemeshowChiSquared, c.statistic, 1e-10, c.what);
     }
 }
 
