@@ -506,4 +506,92 @@ TEST_F(LogisticRuns, TheHosmerLemeshowGroupingKeepsTiesTogetherAndMergesASmallLa
     }
 }
 
+// --- probit: the fit and the dose summary -------------------------------------------
+
+struct DoseCase {
+    const char* what;
+    bool logDose;
+    std::vector<double> dose, n, r;
+    double logOffset;
+    std::vector<double> coefficients;
+    // n w, n w x, n w y; the means; Sxx, Sxy, Syy; heterogeneity.
+    double sumWeights, sumWeightedX, sumWeightedY, meanX, meanY, sxx, sxy, syy, heterogeneity;
+};
+
+// doseSummary() of logistic_regression.R: glm(cbind(r, n - r) ~ x, family
+// = binomial(link = "probit")), the working probits written out.
+const DoseCase kDoses[] = {
+    {"doses 1 2 4 8 16", false, {1, 2, 4, 8, 16}, {40, 40, 40, 40, 40}, {2, 9, 20, 30, 38}, 0,
+     {-1.1596196414824635, 0.20706783617345523},
+     90.658614211060481, 407.72144291762709, -20.703512825058223, 4.4973271041670575, -0.22836785015110417,
+     1172.9238205642041, 242.87479698159314, 61.018982413799002, 3.5758079511167131},
+    {"heterogeneous doses 1..6", false, {1, 2, 3, 4, 5, 6}, {50, 50, 50, 50, 50, 50}, {5, 20, 12, 35, 30, 48}, 0,
+     {-1.5824792343986209, 0.45360699626057649},
+     155.48277435550867, 543.5108967214228, 0.49208361733800032, 3.4956341560943245, 0.0031648754621065589,
+     382.09411506301882, 173.32056397452706, 103.35501172883423, 6.1838978113088103},
+    // log10(dose + 4 / 1e8): the control group at dose 0 is kept.
+    {"log doses 0 1 2 4", true, {0, 1, 2, 4}, {30, 30, 30, 30}, {1, 8, 16, 25}, 4e-8,
+     {0.04478818246943235, 0.28194992638343291},
+     60.516190080176997, -10.112813586595697, -0.14089684487548126, -0.16710922437776374, -0.0023282504184220644,
+     207.578061863664, 58.526619014724119, 31.987644517456943, 7.7430343321497332},
+    // Responses on the probit line -1 + 2 log10(dose): no heterogeneity.
+    {"log doses 1 2 4 8 on the line", true, {1, 2, 4, 8}, {1000, 1000, 1000, 1000}, {159, 345, 581, 790}, 0,
+     {-0.99955894562355829, 1.9994542444249082},
+     2167.4868680332529, 1010.632017759193, -145.81841100389926, 0.46626903842615952, -0.067275337698452967,
+     218.91229962916881, 437.70512665035875, 875.17272391260383, 1},
+};
+
+TEST_F(LogisticRuns, TheProbitDoseSummaryIsTheWorkingProbitsOfRsFit)
+{
+    for (const DoseCase& c : kDoses) {
+        ASSERT_TRUE(harness().BuildWorksheet(
+            {NumberColumn(u"Dose", c.dose), NumberColumn(u"N", c.n), NumberColumn(u"R", c.r)}));
+        Record p = GroupedRecord(c.logDose);
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run)) << c.what;
+        EXPECT_TRUE(run.pages.empty()) << c.what;
+        ASSERT_TRUE(p->modelFitted) << c.what;
+        EXPECT_EQ(p->logOffset, c.logOffset) << c.what;
+        for (int j = 0; j < 2; ++j)
+            ExpectRelative(p->currentFit.coefficients[j], c.coefficients[static_cast<size_t>(j)], 2e-7, c.what);
+        const int32_t k = static_cast<int32_t>(c.dose.size());
+        EXPECT_EQ(p->doseGroupCount, k) << c.what;
+        const double first = c.logDose ? std::log10(c.dose[0] + c.logOffset) : c.dose[0];
+        const double last = c.logDose ? std::log10(c.dose.back() + c.logOffset) : c.dose.back();
+        EXPECT_DOUBLE_EQ(p->minDose, first) << c.what;
+        EXPECT_DOUBLE_EQ(p->maxDose, last) << c.what;
+        // With an offset the graph's axis starts at the first dose that
+        // was positive before it.
+        EXPECT_DOUBLE_EQ(p->minValue, c.logOffset != 0 ? std::log10(c.dose[1] + c.logOffset) : first) << c.what;
+        // The sums follow the coefficients, which the fit reaches to 2e-7.
+        const double tol = 1e-5;
+        ExpectRelative(p->sumWeights, c.sumWeights, tol, c.what);
+        ExpectRelative(p->sumWeightedX, c.sumWeightedX, tol, c.what);
+        ExpectRelative(p->sumWeightedY, c.sumWeightedY, 1e-3, c.what);
+        ExpectRelative(p->meanX, c.meanX, tol, c.what);
+        ExpectRelative(p->sumSquaresX, c.sxx, tol, c.what);
+        ExpectRelative(p->sumProductsXY, c.sxy, tol, c.what);
+        ExpectRelative(p->sumSquaresY, c.syy, tol, c.what);
+        ExpectRelative(p->heterogeneityFactor, c.heterogeneity, tol, c.what);
+        // The probit procedure keeps no link file, ROC area or
+        // Hosmer-Lemeshow statistic.
+        EXPECT_EQ(p->linkValuesPath[0], 0) << c.what;
+        EXPECT_EQ(p->rocArea, 0.0) << c.what;
+        EXPECT_EQ(p->hosmerLemeshowChiSquared, kNone) << c.what;
+    }
+}
+
+TEST_F(LogisticRuns, ALogDoseWithoutALogarithmNamesItsRowAndStops)
+{
+    // Doses -2, -1, 0: the offset 0 / 1e8 + 2 leaves -2 at 0, which has no
+    // logarithm; it is not analysed as another dose.
+    ASSERT_TRUE(harness().BuildWorksheet(
+        {NumberColumn(u"Dose", {-1, -2, 0}), NumberColumn(u"N", {10, 10, 10}), NumberColumn(u"R", {2, 1, 5})}));
+    Record p = GroupedRecord(true);
+    RunCapture run;
+    EXPECT_FALSE(Compute(*p, run));
+    ASSERT_EQ(run.pages.size(), 1u);
+    EXPECT_NE(run.pages[0].html.find(">2<"), std::string::npos) << run.pages[0].html;
+}
+
 } // namespace
