@@ -194,9 +194,6 @@ TEST_F(LogisticRuns, TheFullModelItsCaseValuesRocAreaAndHosmerLemeshowAreRs)
     }
     ExpectRelative(p->currentFit.minus2LogLikelihood, 85.51488350521177, 1e-8, "-2LL");
     ExpectRelative(p->currentFit.minus2LogLikelihoodNull, 120.28472597961695, 1e-8, "-2LL null");
-    // fitted(full)[c(1, 2, 90)]: work vector 28 holds them until the
-    // Hosmer-Lemeshow sort, so the residuals of vector 29 are gone too; the
-    // classification and the ROC area show them whole.
     // table(d$Y, fitted(full) > 0.5)
     EXPECT_EQ(p->classification[0][0], 25);
     EXPECT_EQ(p->classification[0][1], 10);
@@ -217,6 +214,13 @@ TEST_F(LogisticRuns, TheFullModelItsCaseValuesRocAreaAndHosmerLemeshowAreRs)
         ExpectRelative(p->hosmerLemeshowGroups[g].expected, expected[g - 1], 1e-6, "expected " + std::to_string(g));
     }
     ExpectRelative(p->hosmerLemeshowChiSquared, 8.3347658312987054, 1e-5, "Hosmer-Lemeshow");
+    // sort(fitted(full))[c(1, 2, 90)]: the Hosmer-Lemeshow test leaves the
+    // predicted probabilities sorted in work vector 28.
+    const double* predicted = GetWorkVector(28);
+    const double lowest[] = {0.04391295153581113, 0.061913589116062713};
+    ExpectRelative(predicted[1], lowest[0], 1e-6, "lowest fitted");
+    ExpectRelative(predicted[2], lowest[1], 1e-6, "second fitted");
+    ExpectRelative(predicted[90], 0.98179221727802135, 1e-6, "highest fitted");
     // The report links' file of residuals and predicted probabilities.
     EXPECT_NE(p->linkValuesPath[0], 0);
 }
@@ -592,6 +596,102 @@ TEST_F(LogisticRuns, ALogDoseWithoutALogarithmNamesItsRowAndStops)
     EXPECT_FALSE(Compute(*p, run));
     ASSERT_EQ(run.pages.size(), 1u);
     EXPECT_NE(run.pages[0].html.find(">2<"), std::string::npos) << run.pages[0].html;
+}
+
+} // namespace
+namespace {
+
+TEST_F(LogisticRuns, ARemovalWhoseRefitFailsKeepsTheModelBeforeIt)
+{
+    BuildCases();
+    Record p = CaseRecord();
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, run));
+    ASSERT_EQ(p->modelColumnCount, 4);
+    const double slope = p->currentFit.coefficients[1];
+    // A write to a column the store does not have fails it: every read
+    // from now on fails, and so does the refit after the removal.
+    ColumnStoreWriteNext(99, 0.0);
+    ASSERT_TRUE(ColumnStoreFailed());
+    p->pRemove = 0.25;
+    EXPECT_FALSE(RemoveWeakestLogisticTerm(*p));
+    EXPECT_EQ(p->modelColumnCount, 4);
+    for (int32_t j = 1; j <= 4; ++j) {
+        EXPECT_EQ(p->currentFit.modelColumns[j], j);
+        EXPECT_EQ(p->currentFit.included[j], 1);
+    }
+    EXPECT_EQ(p->currentFit.coefficients[1], slope);
+    EXPECT_EQ(p->currentFit.failure, BinaryFitFailure::kNone);
+}
+
+TEST_F(LogisticRuns, TheFitsReasonReachesTheRecord)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> y, x;
+        std::vector<std::u16string> g;
+        bool fitted;
+        BinaryFitFailure failure;
+        bool atBound;
+    };
+    const std::vector<std::u16string> one(8, u"A");
+    const std::vector<std::u16string> two = {u"A", u"B", u"A", u"B", u"A", u"B", u"A", u"B"};
+    const Case cases[] = {
+        // A categorical variable with one level: its column is 1 on every
+        // case.
+        {"one level", {0, 1, 0, 1, 1, 0, 1, 0}, {1, 2, 3, 4, 5, 6, 7, 8}, one, false,
+         BinaryFitFailure::kConstantColumn, false},
+        // X splits the outcomes exactly.
+        {"complete separation", {0, 0, 0, 0, 1, 1, 1, 1}, {1, 2, 3, 4, 5, 6, 7, 8}, two, false,
+         BinaryFitFailure::kCompleteSeparation, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Y", c.y), NumberColumn(u"X1", c.x), TextColumn(u"G", c.g)}));
+        SetVariableOrFilterLabel(kVariablesList, WideView(u"G"), WideView(u""), 1);
+        Record p = CaseRecord();
+        Name(p->independentNames[7], u"");
+        RunCapture run;
+        EXPECT_TRUE(Compute(*p, run)) << c.what;
+        EXPECT_EQ(p->modelFitted != 0, c.fitted) << c.what;
+        EXPECT_EQ(p->currentFit.failure, c.failure) << c.what;
+        EXPECT_TRUE(run.pages.empty()) << c.what;
+    }
+}
+
+TEST_F(LogisticRuns, MemoryThatCannotBeHadGivesTheNoDataPage)
+{
+    for (uint32_t nth = 1; nth <= 7; ++nth) {
+        BuildCases();
+        Record p = CaseRecord();
+        FailLogisticDataAllocation(nth);
+        RunCapture run;
+        EXPECT_FALSE(Compute(*p, run)) << nth;
+        EXPECT_EQ(run.messageBoxes.size(), 1u) << nth;
+        EXPECT_EQ(run.pages.size(), 1u) << nth;
+        FailLogisticDataAllocation(0);
+    }
+}
+
+TEST_F(LogisticRuns, EscAtAnyPollEndsWithoutAReport)
+{
+    BuildCases();
+    const uint64_t before = LongOperationPollCount();
+    {
+        Record p = CaseRecord(3, 0.2, 0.25);
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+    }
+    const uint64_t polls = LongOperationPollCount() - before;
+    ASSERT_GT(polls, 0u);
+    for (uint64_t at = 1; at <= polls; at += std::max<uint64_t>(1, polls / 7)) {
+        BuildCases();
+        Record p = CaseRecord(3, 0.2, 0.25);
+        PressEscAtPoll(at);
+        RunCapture run;
+        EXPECT_FALSE(Compute(*p, run)) << at << " of " << polls;
+        EXPECT_TRUE(run.pages.empty()) << at;
+        PressEscAtPoll(0);
+    }
 }
 
 } // namespace
