@@ -73,8 +73,15 @@ void WriteNoDataPage(const P& p)
 // after the invalid-value page when a dose has no logarithm.
 bool TakeLogDose(P& p)
 {
-    p.logOffset = p.minValue <= 0.0 ? p.maxValue / 1e8 + std::fabs(p.minValue) : 0.0;
+    // The offset follows the range of the dose alone, not of the other
+    // design columns.
     const double* raw = GetWorkVector(kLogisticRawDoseVector);
+    double low = raw[1], high = raw[1];
+    for (int32_t i = 2; i <= p.caseCount; ++i) {
+        low = std::min(low, raw[i]);
+        high = std::max(high, raw[i]);
+    }
+    p.logOffset = low <= 0.0 ? high / 1e8 + std::fabs(low) : 0.0;
     for (int32_t i = 1; i <= p.caseCount; ++i) {
         // A dose at or below minus the offset has no logarithm; taking it
         // as 0 would analyse it as another dose.

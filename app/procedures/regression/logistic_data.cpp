@@ -348,9 +348,10 @@ Read ReadCaseRows(P& p, int32_t k)
             }
             AddCase(p, first + static_cast<int32_t>(i), code != 0);
             if (p.keepPlotData) plot[p.caseCount] = p.columnValue[1];
+            // The dose the log option transforms is design column 1.
+            if (p.logDose) raw[p.caseCount] = p.columnValue[1];
             for (int32_t j = 1; j <= m; ++j) {
                 const double x = p.columnValue[j];
-                if (p.logDose) raw[p.caseCount] = x;
                 TakeRange(p, x);
                 ColumnStoreWriteNext(j, x);
             }
@@ -405,9 +406,17 @@ void FailLogisticDataAllocation(uint32_t nth)
 
 bool ReadLogisticData(P& p)
 {
+    // A record read before (a re-run) gives back what that reading made.
     Deallocate(p.caseMatrix);
     Deallocate(p.isOutcome0);
     Deallocate(p.isOutcome1);
+    Deallocate(p.columnLabel);
+    Deallocate(p.columnSource);
+    Deallocate(p.columnValue);
+    Deallocate(p.referenceLabel);
+    Deallocate(p.plotCount);
+    if (p.plotX != nullptr) FreeRealArray(&p.plotX);
+    FreeFactorList(p.factors);
     p.outcome0Count = p.outcome1Count = p.caseCount = 0;
     p.minValue = std::numeric_limits<double>::max();
     p.maxValue = -p.minValue;

@@ -694,4 +694,37 @@ TEST_F(LogisticRuns, EscAtAnyPollEndsWithoutAReport)
     }
 }
 
+TEST_F(LogisticRuns, ACodedDependentVariableGivesTheSameModel)
+{
+    // The fixture's outcomes written 1 (for 0) and 2 (for 1), coded back by
+    // the table; the text outcome and the 2 of the last rows become 3,
+    // which the table does not map.
+    std::stringstream in(ReadFixture("logistic_cases.csv")), out;
+    std::string line;
+    std::getline(in, line);
+    out << line << "\n";
+    while (std::getline(in, line)) {
+        const std::string y = line.substr(0, line.find(','));
+        const std::string rest = line.substr(line.find(','));
+        out << (y == "0" ? "1" : y == "1" && rest.find(",,") == std::string::npos ? "2" : "3") << rest << "\n";
+    }
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv(out.str()));
+    SetVariableOrFilterLabel(kVariablesList, WideView(u"G"), WideView(u""), 1);
+    Record p = CaseRecord();
+    ValueCodingTable& c = p->dependentCoding;
+    c.valueCount = 2;
+    c.values[0] = 1;
+    c.valueCodes[0] = 0;
+    c.values[1] = 2;
+    c.valueCodes[1] = 1;
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, run));
+    EXPECT_EQ(p->caseCount, 90);
+    EXPECT_EQ(p->outcome1Count, 55);
+    ASSERT_TRUE(p->modelFitted);
+    // coef(full) of the 0/1 outcomes
+    ExpectRelative(p->currentFit.coefficients[1], 0.77709063693658087, 2e-7, "X1");
+    ExpectRelative(p->currentFit.coefficients[3], -0.97950757523030163, 2e-7, "G=B");
+}
+
 } // namespace
