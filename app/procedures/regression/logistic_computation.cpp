@@ -192,7 +192,13 @@ bool ComputeCaseValues(P& p, int32_t& n1, int32_t& n0)
 
 bool ComputeRoc(P& p, int32_t n1, int32_t n0)
 {
-    if (!SortWorkVectorValuesOnly(kPositiveVector, n1) || !SortWorkVectorValuesOnly(kNegativeVector, n0)) return false;
+    // The values alone are sorted: std::sort, without the exchanges of
+    // the work vectors' heap sort, then one poll.
+    double* positive = GetWorkVector(kPositiveVector);
+    double* negative = GetWorkVector(kNegativeVector);
+    std::sort(positive + 1, positive + n1 + 1);
+    std::sort(negative + 1, negative + n0 + 1);
+    if (PollCancel(LongOperationWindow)) return false;
     int32_t points = 0, youdenPoint = 0;
     double youdenCriterion = 0.0, accuracyCriterion = 0.0, youdenIndex = 0.0, weightedCriterion = 0.0;
     WCHAR relation[kNameCapacity] = {};

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "app/base/long_operation.h"
+#include "app/base/messages.h"
 #include "app/probability/probability.h"
 #include "app/procedures/regression/binary_response_fit.h"
 #include "app/statsupport/column_store.h"
@@ -65,6 +67,36 @@ bool WriteKeys(P& p)
     return true;
 }
 
+// Vectors 28, 29 and 27 ordered by 28, then 29: an index sort and one
+// permutation, several times faster on a million cases than exchanging
+// the three vectors element by element. False when the index cannot be
+// had (after the out-of-memory message) or the user stopped.
+bool SortByProbabilityAndKey(int32_t n)
+{
+    std::vector<int32_t> order;
+    std::vector<double> copy;
+    try {
+        order.resize(static_cast<size_t>(n));
+        copy.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        ShowOutOfMemoryError(LongOperationWindow);
+        return false;
+    }
+    double* prob = GetWorkVector(kPredictedVector);
+    double* key = GetWorkVector(kKeyVector);
+    double* outcome = GetWorkVector(kOutcomeCopyVector);
+    for (int32_t i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i + 1;
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        return prob[a] < prob[b] || (prob[a] == prob[b] && key[a] < key[b]);
+    });
+    if (PollCancel(LongOperationWindow)) return false;
+    for (double* v : {prob, key, outcome}) {
+        for (int32_t i = 0; i < n; ++i) copy[static_cast<size_t>(i)] = v[order[static_cast<size_t>(i)]];
+        std::copy(copy.begin(), copy.end(), v + 1);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ComputeHosmerLemeshowTest(P& p)
@@ -76,7 +108,7 @@ bool ComputeHosmerLemeshowTest(P& p)
     if (!WriteKeys(p)) return false;
     // Ordered by probability, then key, so that the cases of one pattern
     // and probability stand together whatever the sort's stability.
-    if (!SortWorkVectorTripleByTwoValuesOnly(kPredictedVector, kKeyVector, kOutcomeCopyVector, n)) return false;
+    if (!SortByProbabilityAndKey(n)) return false;
     const double* prob = GetWorkVector(kPredictedVector);
     const double* key = GetWorkVector(kKeyVector);
     const double* outcome = GetWorkVector(kOutcomeCopyVector);
