@@ -727,4 +727,49 @@ TEST_F(LogisticRuns, ACodedDependentVariableGivesTheSameModel)
     ExpectRelative(p->currentFit.coefficients[3], -0.97950757523030163, 2e-7, "G=B");
 }
 
+TEST_F(LogisticRuns, APValueEqualToAThresholdNeitherEntersNorLeaves)
+{
+    // The P values the program gives: X1 alone, and G="A" (the largest) in
+    // the full model.
+    double pX1 = 0.0, pWeakest = 0.0;
+    {
+        BuildCases();
+        Record p = CaseRecord();
+        Name(p->independentNames[3], u"");
+        Name(p->independentNames[7], u"");
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+        pX1 = p->currentFit.pValues[1];
+    }
+    {
+        BuildCases();
+        Record p = CaseRecord();
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+        pWeakest = p->currentFit.pValues[2];
+    }
+    {
+        // X1 has the smallest P of the first step: at P-to-enter equal to
+        // it nothing enters, and the model is the constant alone, fitted:
+        // log(55 / 35) as glm(Y ~ 1) gives it.
+        BuildCases();
+        Record p = CaseRecord(1, pX1, 0.9);
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+        ASSERT_TRUE(p->modelFitted);
+        EXPECT_EQ(p->modelColumnCount, 0);
+        ExpectRelative(p->currentFit.coefficients[0], std::log(55.0 / 35.0), 1e-9, "constant");
+        // Every case is predicted 55 / 90 > 0.5.
+        EXPECT_EQ(p->classification[0][1], 35);
+        EXPECT_EQ(p->classification[1][1], 55);
+    }
+    {
+        BuildCases();
+        Record p = CaseRecord(2, 0.01, pWeakest);
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+        EXPECT_EQ(p->modelColumnCount, 4);
+    }
+}
+
 } // namespace
