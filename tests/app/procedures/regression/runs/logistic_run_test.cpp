@@ -772,4 +772,20 @@ TEST_F(LogisticRuns, APValueEqualToAThresholdNeitherEntersNorLeaves)
     }
 }
 
+TEST_F(LogisticRuns, NamesOf263CharactersSurvive)
+{
+    const std::u16string x(263, u'x');
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Y", {0, 1, 0, 1, 1, 0, 0, 1}),
+                                          NumberColumn(x, {1, 5, 2, 3, 6, 4, 2, 3})}));
+    Record p = CaseRecord();
+    Name(p->independentNames[1], x.c_str());
+    Name(p->independentNames[3], u"");
+    Name(p->independentNames[7], u"");
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, run));
+    EXPECT_EQ(p->caseCount, 8);
+    ASSERT_EQ(p->columnCount, 1);
+    EXPECT_EQ(Text(p->columnLabel[0]), x);
+}
+
 } // namespace
