@@ -336,7 +336,9 @@ TEST_F(GlmRun, CovarianceAnalysisEqualsRAndKeepsItsDigitsWhenShifted)
         ExpectNear(s->levels[0][j].userMean - 1e8, p->levels[0][j].userMean, "shifted mean", 1e-9);
         ExpectNear(s->levels[0][j].userError, p->levels[0][j].userError, "shifted se", 1e-9);
         for (int32_t k = 0; k < 3; ++k)
-            if (k != j) ExpectNear(PairSe(*s, 0, j, k), PairSe(*p, 0, j, k), "shifted pair", 1e-9);
+            if (k != j) {
+                ExpectNear(PairSe(*s, 0, j, k), PairSe(*p, 0, j, k), "shifted pair", 1e-9);
+            }
     }
     for (int32_t k = 1; k <= p->columnCount; ++k)
         ExpectNear(s->coefficientSe[k], p->coefficientSe[k], "shifted coefficient se", 1e-9);
@@ -400,7 +402,9 @@ TEST_F(GlmRun, DesignLimits)
         Record p = Run({u"Y", u"F", c.twoFactors ? u"G" : u"", {}}, false);
         const std::string what = std::to_string(c.l1) + " x " + std::to_string(c.l2);
         EXPECT_EQ(built, c.accepted) << what;
-        if (c.accepted) EXPECT_EQ(p->columnCount, c.columns) << what;
+        if (c.accepted) {
+            EXPECT_EQ(p->columnCount, c.columns) << what;
+        }
     }
 }
 
@@ -433,6 +437,50 @@ TEST_F(GlmRun, SingularDesignsEndInTheFailedState)
         EXPECT_EQ(p->residualSS, 0.0);
         EXPECT_EQ(p->rSquared, 0.0);
         for (int32_t t = 0; t <= p->termCount; ++t) EXPECT_LT(p->termSS[t], 1e6) << t;
+    }
+}
+
+// Covariate slots 2 and 5 filled become covariates 1 and 2, in order, and
+// the first design columns.
+TEST_F(GlmRun, CovariateSlotsCloseUp)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetT()));
+    Record p = Run({u"Y", u"B", u"", {u"", u"Z", u"", u"", u"X"}}, false);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(p->covariateCount, 2);
+    EXPECT_EQ(std::u16string(p->covariateNames[1]), u"Z");
+    EXPECT_EQ(std::u16string(p->covariateNames[2]), u"X");
+    EXPECT_EQ(p->covariateNames[5][0], 0);
+    EXPECT_EQ(std::u16string(p->columnLabels[1]), u"Z");
+    EXPECT_EQ(std::u16string(p->columnLabels[2]), u"X");
+    EXPECT_EQ(std::u16string(p->columnLabels[3]), u"B=1");
+    double sumX = 0.0;
+    for (double x : kX) sumX += x;
+    ExpectNear(p->covariateMeans[2], sumX, "sum of X");
+}
+
+// Esc at any poll of the design or the estimation stops the run: the
+// design or the estimation answers false.
+TEST_F(GlmRun, EscAtAnyPollStops)
+{
+    std::vector<double> f, x, y;
+    for (int32_t i = 0; i < 20000; ++i) {
+        f.push_back(i % 3);
+        x.push_back(std::cos(i * 0.7));
+        y.push_back(std::sin(i * 1.3) + 0.1 * (i % 3));
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"F", f), NumberColumn(u"X", x), NumberColumn(u"Y", y)}));
+    const Model m = {u"Y", u"F", u"", {u"X"}};
+    const uint64_t before = LongOperationPollCount();
+    Record whole = Run(m);
+    ASSERT_TRUE(built && estimated);
+    const uint64_t polls = LongOperationPollCount() - before;
+    ASSERT_GT(polls, 4u);
+    for (uint64_t at = 1; at <= polls; ++at) {
+        PressEscAtPoll(at);
+        Record p = Run(m);
+        EXPECT_FALSE(built && estimated) << "poll " << at << " of " << polls;
+        PressEscAtPoll(0);
     }
 }
 
