@@ -197,6 +197,19 @@ void WriteMessageReport(int32_t reportId, uint32_t titleStringId, uint32_t label
     EndShortPage(400);
 }
 
+void WriteLimitMessageReport(int32_t reportId, uint32_t titleStringId, uint32_t messageId, int32_t limit)
+{
+    if (!BeginShortPage(reportId, kMessageHelp, titleStringId, IDS_REPORT_PROBLEM_WARNING, 400,
+                        "<tr><td class='l'>", kReportPageNotMadeMessage))
+        return;
+    BeginReportTable(400);
+    WriteHtml("<tr><td class='l'>");
+    WriteUiStringWithInteger(kNormalText, messageId, limit);
+    WriteHtml("</td></tr>");
+    EndReportTable();
+    EndShortPage(400);
+}
+
 void WriteTwoVariableMessageReport(int32_t reportId, uint32_t titleStringId, uint32_t labelId1, WideView name1,
                                    uint32_t labelId2, WideView name2, int32_t limit)
 {

@@ -32,6 +32,9 @@ void WriteLabelWithoutColon(uint32_t stringId);
 
 // A limit was exceeded by one variable (label id 0: no label named).
 void WriteMessageReport(int32_t reportId, uint32_t titleStringId, uint32_t labelId, WideView name, int32_t limit);
+// A limit of the model as a whole: the message (a text with one %i)
+// and the limit.
+void WriteLimitMessageReport(int32_t reportId, uint32_t titleStringId, uint32_t messageId, int32_t limit);
 // The same for a pair of variables.
 void WriteTwoVariableMessageReport(int32_t reportId, uint32_t titleStringId, uint32_t labelId1, WideView name1,
                                    uint32_t labelId2, WideView name2, int32_t limit);
