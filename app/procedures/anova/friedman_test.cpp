@@ -18,6 +18,7 @@
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/script_arguments.h"
+#include "app/procedures/common/complete_cases.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/procedures/anova/one_way_anova_groups.h"
 #include "app/procedures/anova/rank_tables.h"
@@ -56,65 +57,33 @@ WideView NameOf(const FriedmanParameters& p, int32_t j) { return WideView(p.name
 
 // --- reading ---------------------------------------------------------------
 
-// The used slots in their order, each added to the variables history.
+// The used slots in their order.
 void TakeUsedSlots(FriedmanParameters& p)
 {
     p.k = 0;
     for (int32_t slot = 0; slot < kFriedmanVariableSlots; ++slot) {
-        const WideView name(p.names[slot]);
-        if (!IsFactorTextUsed(name)) continue;
-        AddVariableOrFilter(kVariablesList, name);
+        if (!IsFactorTextUsed(WideView(p.names[slot]))) continue;
         p.variables[p.k] = FriedmanVariable{};
         p.variables[p.k].slot = slot;
         ++p.k;
     }
 }
 
-using Expressions = std::array<std::unique_ptr<FactorExpression>, kFriedmanVariableSlots>;
-
-// The rows into work vectors 1..k: a case is a row that meets the filter
-// and has a number in every variable. False on Esc.
-bool ReadCases(FriedmanParameters& p, FactorExpression& filter, Expressions& values)
-{
-    WCHAR text[kNameCapacity] = {};
-    double* vectors[kFriedmanVariableSlots] = {};
-    for (int32_t j = 0; j < p.k; ++j) vectors[j] = GetWorkVector(j + 1);
-    for (int32_t first = 1; first <= LastUsedRow; first += static_cast<int32_t>(kRowBlockSize)) {
-        const uint32_t count =
-            static_cast<uint32_t>(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
-        filter.rows.Read(first, count);
-        for (int32_t j = 0; j < p.k; ++j) values[j]->rows.Read(first, count);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (PollThrottleStep()) return false;
-            if (!filter.rows.Condition(i)) continue;
-            ++p.selectedRows;
-            const int32_t n = p.n + 1;
-            bool complete = true;
-            for (int32_t j = 0; j < p.k && complete; ++j) {
-                double x = 0.0;
-                complete = values[j]->rows.Number(i, x, WideSpan(text, kNameCapacity));
-                vectors[j][n] = x;
-            }
-            if (complete) p.n = n;
-        }
-    }
-    return true;
-}
-
-// Compiles the filter and the variables and reads the cases; a text that
-// does not compile reads no case. False on Esc.
+// The cases into work vectors 1..k. False on Esc.
 bool ReadFriedmanData(FriedmanParameters& p)
 {
-    AddVariableOrFilter(kFiltersList, WideView(p.filter));
     TakeUsedSlots(p);
     p.rows = LastUsedRow;
-    auto filter = std::make_unique<FactorExpression>();
-    Expressions values;
-    for (int32_t j = 0; j < p.k; ++j) values[j] = std::make_unique<FactorExpression>();
-    if (!CompileFactorExpression(WideView(p.filter), *filter)) return true;
-    for (int32_t j = 0; j < p.k; ++j)
-        if (!CompileFactorExpression(NameOf(p, j), *values[j])) return true;
-    return ReadCases(p, *filter, values);
+    WideView names[kFriedmanVariableSlots];
+    for (int32_t j = 0; j < p.k; ++j) names[j] = NameOf(p, j);
+    auto e = std::make_unique<CaseExpressions>();
+    CompileCaseExpressions(WideView(p.filter), names, p.k, *e);
+    double* vectors[kFriedmanVariableSlots] = {};
+    for (int32_t j = 0; j < p.k; ++j) vectors[j] = GetWorkVector(j + 1);
+    return ReadCompleteCases(*e, p.selectedRows, [&](const double* x) {
+        const int32_t n = ++p.n;
+        for (int32_t j = 0; j < p.k; ++j) vectors[j][n] = x[j];
+    });
 }
 
 // --- computing -------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "app/framework/report_writer.h"
 #include "app/framework/script_arguments.h"
 #include "app/probability/probability.h"
+#include "app/procedures/common/complete_cases.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/worksheet_store.h"
@@ -44,64 +45,37 @@ void TakeUsedSlots(P& p)
 {
     p.k = 0;
     for (int32_t slot = 0; slot < kIntraclassVariableSlots; ++slot) {
-        const WideView name(p.names[slot]);
-        if (!IsFactorTextUsed(name)) continue;
-        AddVariableOrFilter(kVariablesList, name);
+        if (!IsFactorTextUsed(WideView(p.names[slot]))) continue;
         p.measurements[p.k] = IntraclassVariableEntry{};
         p.measurements[p.k].slot = slot;
         ++p.k;
     }
 }
 
-using Expressions = std::array<std::unique_ptr<FactorExpression>, kIntraclassVariableSlots>;
-
 // The subjects into work vectors 1..k and their means into vector 29: a
 // subject is a row that meets the filter with a number in every
 // measurement. False on Esc.
-bool ReadSubjects(P& p, FactorExpression& filter, Expressions& values)
+bool ReadData(P& p)
 {
-    WCHAR text[kNameCapacity] = {};
+    TakeUsedSlots(p);
+    WideView names[kIntraclassVariableSlots];
+    for (int32_t j = 0; j < p.k; ++j) names[j] = NameOf(p, j);
+    auto e = std::make_unique<CaseExpressions>();
+    CompileCaseExpressions(WideView(p.filter), names, p.k, *e);
     double* vectors[kIntraclassVariableSlots] = {};
     for (int32_t j = 0; j < p.k; ++j) vectors[j] = GetWorkVector(j + 1);
     double* rowMeans = GetWorkVector(kIntraclassRowMeanVector);
-    double x[kIntraclassVariableSlots] = {};
-    for (int32_t first = 1; first <= LastUsedRow; first += static_cast<int32_t>(kRowBlockSize)) {
-        const uint32_t count =
-            static_cast<uint32_t>(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
-        filter.rows.Read(first, count);
-        for (int32_t j = 0; j < p.k; ++j) values[j]->rows.Read(first, count);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (PollThrottleStep()) return false;
-            if (!filter.rows.Condition(i)) continue;
-            bool complete = true;
-            for (int32_t j = 0; j < p.k && complete; ++j)
-                complete = values[j]->rows.Number(i, x[j], WideSpan(text, kNameCapacity));
-            if (!complete) continue;
-            const int32_t s = ++p.n;
-            double rowSum = 0.0;
-            for (int32_t j = 0; j < p.k; ++j) {
-                vectors[j][s] = x[j];
-                rowSum += x[j];
-                p.measurements[j].sum += x[j];
-            }
-            rowMeans[s] = p.k > 0 ? rowSum / p.k : 0.0;
+    int32_t selectedRows = 0;
+    return ReadCompleteCases(*e, selectedRows, [&](const double* x) {
+        const int32_t s = ++p.n;
+        double rowSum = 0.0;
+        for (int32_t j = 0; j < p.k; ++j) {
+            vectors[j][s] = x[j];
+            rowSum += x[j];
+            p.measurements[j].sum += x[j];
         }
-    }
-    return true;
-}
-
-bool ReadData(P& p)
-{
-    AddVariableOrFilter(kFiltersList, WideView(p.filter));
-    TakeUsedSlots(p);
-    auto filter = std::make_unique<FactorExpression>();
-    Expressions values;
-    for (int32_t j = 0; j < p.k; ++j) values[j] = std::make_unique<FactorExpression>();
-    // A text that does not compile reads no subject.
-    if (!CompileFactorExpression(WideView(p.filter), *filter)) return true;
-    for (int32_t j = 0; j < p.k; ++j)
-        if (!CompileFactorExpression(NameOf(p, j), *values[j])) return true;
-    return ReadSubjects(p, *filter, values);
+        rowMeans[s] = p.k > 0 ? rowSum / p.k : 0.0;
+    });
 }
 
 // The second pass: the total, and the deviations from the column and row
