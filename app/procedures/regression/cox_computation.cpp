@@ -1,5 +1,6 @@
 #include "app/procedures/regression/cox_computation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>

@@ -101,3 +101,50 @@ Xl <- model.matrix(~ sex + factor(ecog, levels = c(1, 0, 2, 3)), l)[, -1]
 wl <- written(l$time, l$event, Xl)
 show("lung written out: m2ll, null, coef, se, iterations", wl[c("m2ll", "null", "coef", "se", "iterations")])
 show("lung written out: first baseline rows", head(cbind(wl$times, wl$survival, wl$H0), 3))
+
+# The veteran data (written to ../data/veteran.csv): selection over the
+# design columns trt, karno, diagtime, age, prior and the celltype dummies
+# adeno, large, squamous (reference smallcell, the most frequent), a
+# base-R loop over coxph fits with Wald P: enter the lowest P below
+# P-to-enter (ties to the lower column), remove the highest above
+# P-to-remove.
+write.csv(veteran, "../data/veteran.csv", row.names = FALSE, quote = FALSE)
+v <- veteran
+X <- cbind(trt = v$trt, karno = v$karno, diagtime = v$diagtime, age = v$age, prior = v$prior,
+           adeno = as.numeric(v$celltype == "adeno"), large = as.numeric(v$celltype == "large"),
+           squamous = as.numeric(v$celltype == "squamous"))
+waldP <- function(cols) {
+  f <- coxph(Surv(v$time, v$status) ~ X[, cols, drop = FALSE], ties = "breslow", control = ctl)
+  s <- summary(f)$coefficients
+  setNames(s[, "Pr(>|z|)"], cols)
+}
+removeWeakest <- function(model, pRemove) {
+  while (length(model) > 0) {
+    p <- waldP(model)
+    k <- which.max(p)
+    if (!(p[k] > pRemove)) break
+    model <- model[-k]
+  }
+  model
+}
+forward <- function(pEnter, pRemove, stepwise) {
+  model <- integer(0)
+  repeat {
+    best <- 2; bestj <- NA
+    for (j in setdiff(seq_len(ncol(X)), model)) {
+      p <- waldP(sort(c(model, j)))
+      pj <- p[which(sort(c(model, j)) == j)]
+      if (pj < best && pj < pEnter) { best <- pj; bestj <- j }
+    }
+    if (is.na(bestj)) break
+    model <- sort(c(model, bestj))
+    if (stepwise) model <- removeWeakest(model, pRemove)
+    if (length(model) == ncol(X)) break
+  }
+  model
+}
+show("veteran forward, P-to-enter 0.05: design columns (from 1)", forward(0.05, 0.1, FALSE))
+show("veteran stepwise, 0.05 / 0.1: design columns", forward(0.05, 0.1, TRUE))
+show("veteran backward, P-to-remove 0.1: design columns", removeWeakest(seq_len(ncol(X)), 0.1))
+fs <- coxph(Surv(v$time, v$status) ~ X[, forward(0.05, 0.1, TRUE)], ties = "breslow", control = ctl)
+show("veteran stepwise final: coef, se", summary(fs)$coefficients[, c(1, 3)])

@@ -437,4 +437,94 @@ TEST_F(CoxRuns, BadInputPages)
     }
 }
 
+// Variable selection on the veteran data: trt, karno, diagtime, age,
+// prior and celltype (categorical: the dummies adeno, large, squamous,
+// reference smallcell), celltype also the curve factor.
+TEST_F(CoxRuns, SelectionEqualsTheBaseRLoopOverCoxph)
+{
+    struct Case {
+        const char* what;
+        int32_t method;
+        std::vector<int32_t> columns;
+    };
+    // veteran forward / stepwise / backward: design columns (from 1), less 1
+    const Case cases[] = {
+        {"forward", 1, {1, 5, 7}},
+        {"stepwise", 3, {1, 5, 7}},
+        {"backward", 2, {0, 1, 6, 7}},
+        {"enter", 0, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    std::string csv = ReadFixture("veteran.csv");
+    csv.replace(0, csv.find('\n'), "Trt,Celltype,Time,Status,Karno,Diagtime,Age,Prior");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheetFromCsv(csv));
+        MarkCategorical(u"Celltype");
+        Record p = NewRecord(
+            {{1, u"Trt"}, {2, u"Karno"}, {3, u"Diagtime"}, {4, u"Age"}, {5, u"Prior"}, {6, u"Celltype"}});
+        CopyString(WideSpan(p->curveFactorName, kNameCapacity), WideView(u"Celltype"));
+        p->selectionMethod = c.method;
+        ComputeFine(*p);
+        ASSERT_EQ(p->columnCount, 8);
+        EXPECT_EQ(std::u16string(p->columnLabels[5]), u"Celltype=\"adeno\"");
+        ASSERT_FALSE(p->fitFailed);
+        ASSERT_EQ(p->modelColumnCount, static_cast<int32_t>(c.columns.size()));
+        for (size_t k = 0; k < c.columns.size(); ++k) EXPECT_EQ(p->currentFit.modelColumns[k], c.columns[k]);
+        const bool allCells = c.method == 0;
+        EXPECT_EQ(p->curveFactorState, allCells ? 0 : 2);
+        EXPECT_EQ(p->curvesPerLevel, allCells);
+        if (c.method == 3) {
+            // veteran stepwise final: coef, se
+            const double coef[] = {-0.03295349184270150, 0.58658855012974476, -0.54074457750699845};
+            const double se[] = {0.0049937487292484014, 0.2394403126698404216, 0.2280440301061886221};
+            for (int k = 0; k < 3; ++k) {
+                ExpectRelative(p->currentFit.coefficients[k], coef[k], 1e-6, "b");
+                ExpectRelative(p->currentFit.standardErrors[k], se[k], 1e-4, "se");
+            }
+        }
+    }
+}
+
+// Esc at any poll of the computation ends it with false and no page; the
+// record stays releasable.
+TEST_F(CoxRuns, EscAtAnyPollReportsNothing)
+{
+    std::string csv = ReadFixture("lung.csv");
+    csv.replace(0, csv.find('\n'), "Time,Status,Ecog,Sex");
+    const std::string rows = csv.substr(csv.find('\n') + 1);
+    for (int k = 0; k < 19; ++k) csv += rows;
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv(csv));
+    auto make = [] {
+        Record p = NewRecord({{1, u"Sex"}, {2, u"Ecog"}});
+        p->selectionMethod = 3;
+        p->endpointCoding.valueCount = 2;
+        p->endpointCoding.values[0] = 2;
+        p->endpointCoding.valueCodes[0] = 1;
+        p->endpointCoding.values[1] = 1;
+        return p;
+    };
+    const uint64_t before = LongOperationPollCount();
+    Record count = make();
+    RunCapture first;
+    ASSERT_TRUE(Compute(*count, first));
+    const uint64_t polls = LongOperationPollCount() - before;
+    ASSERT_GT(polls, 2u);
+    for (uint64_t at : {uint64_t{1}, polls / 3, polls / 2 + 1, polls}) {
+        SCOPED_TRACE(at);
+        Record p = make();
+        RunCapture run;
+        bool answer = true;
+        harness().CaptureAction(
+            [&] {
+                PressEscAtPoll(at);
+                answer = ComputeCoxRegression(*p);
+            },
+            run);
+        PressEscAtPoll(0);
+        EndLongOperation();
+        EXPECT_FALSE(answer);
+        EXPECT_TRUE(run.pages.empty());
+    }
+}
+
 } // namespace
