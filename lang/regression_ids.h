@@ -39,3 +39,7 @@
 
 // The general linear model.
 #define IDS_GLM_COLUMNS_LIMIT 22360
+// Cox proportional-hazards regression.
+#define IDS_COX_REGRESSION_TITLE 2731
+#define IDS_LABEL_COVARIATES 2752
+#define IDS_COX_REGRESSION_CURVE_LIMIT 2783
