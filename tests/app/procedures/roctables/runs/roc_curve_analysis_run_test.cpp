@@ -88,6 +88,14 @@ protected:
     }
 };
 
+// Whether the page's text holds the words (the page joins words by &nbsp;).
+bool Says(const CapturedPage& page, std::string words)
+{
+    std::string html = page.html;
+    for (size_t at = html.find("&nbsp;"); at != std::string::npos; at = html.find("&nbsp;", at)) html.replace(at, 6, " ");
+    return html.find(words) != std::string::npos;
+}
+
 void ExpectRelative(double actual, double expected, double tolerance, const char* what)
 {
     EXPECT_NEAR(actual, expected, tolerance * std::fabs(expected)) << what;
@@ -137,6 +145,161 @@ TEST_F(RocCurveAnalysisRuns, StatisticsEqualR)
             ExpectRelative(p->costSpecificity, c.costSpecificity, 1e-12, "cost specificity");
         }
     }
+}
+
+// The other fraction of each fixed-level row equals pROC's linear
+// interpolation, coords(r, c(0.8, 0.9, 0.95, 0.975, 0.99), input =
+// "sensitivity" (then "specificity"), ret = "specificity" ("sensitivity")).
+TEST_F(RocCurveAnalysisRuns, FixedLevelRowsEqualR)
+{
+    struct Case {
+        int32_t k;
+        double other[kCriterionTableRows];
+    };
+    const Case cases[] = {
+        {1, {0.5888888888888889, 0.5111111111111111, 0.4222222222222222, 0.3777777777777778, 0.3511111111111111,
+             0.55, 0.475, 0.3625, 0.30625, 0.2725}},
+        {2, {0.725, 0.625, 0.175, 0.175, 0.175, 0.6, 0.33333333333333331, 0.26666666666666666, 0.26666666666666666,
+             0.26666666666666666}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("fixture " + std::to_string(c.k));
+        auto p = Record(u"v" + FromUtf8(std::to_string(c.k)), u"c" + FromUtf8(std::to_string(c.k)));
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+        for (int32_t r = 0; r < kCriterionTableRows; ++r) {
+            const CriterionTableRow& row = p->fixedLevelRows[r];
+            const double other = r < 5 ? row.Specificity : row.Sensitivity;
+            EXPECT_EQ(row.Valid, 1);
+            EXPECT_NEAR(other, c.other[r], 1e-9) << "row " << r;
+        }
+    }
+}
+
+// A sheet of its own for the edge cases: columns x and c.
+std::string Sheet(const std::vector<double>& positives, const std::vector<double>& negatives)
+{
+    std::string csv = "x,c\n";
+    for (double x : positives) csv += std::to_string(x) + ",1\n";
+    for (double x : negatives) csv += std::to_string(x) + ",0\n";
+    return csv;
+}
+
+// Every case one value: two points, area 0.5, no Youden point, so its
+// criterion, sensitivity and specificity are missing rather than another
+// point's; perfect separation: area 1 with DeLong error 0 and P 0.
+TEST_F(RocCurveAnalysisRuns, TiedAndSeparatedSamples)
+{
+    {
+        ASSERT_TRUE(harness().BuildWorksheetFromCsv(Sheet(std::vector<double>(10, 3.0), std::vector<double>(10, 3.0))));
+        auto p = Record(u"x", u"c");
+        p->optimalCostCriterion = true;
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+        EXPECT_EQ(p->pointCount, 2);
+        EXPECT_EQ(p->area, 0.5);
+        EXPECT_EQ(p->areaStandardError, 0.0);
+        EXPECT_EQ(p->areaPValue, 1.0);
+        EXPECT_EQ(p->youdenIndex, 0.0);
+        EXPECT_EQ(p->youdenPointIndex, kNoRocPoint);
+        EXPECT_EQ(p->youdenCriterion, kMissingReal);
+        EXPECT_EQ(p->youdenSensitivity, kMissingReal);
+        EXPECT_EQ(p->youdenSpecificity, kMissingReal);
+    }
+    {
+        ASSERT_TRUE(harness().BuildWorksheetFromCsv(Sheet({5, 6, 7}, {1, 2, 3})));
+        auto p = Record(u"x", u"c");
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+        EXPECT_EQ(p->area, 1.0);
+        EXPECT_EQ(p->areaStandardError, 0.0);
+        EXPECT_EQ(p->areaPValue, 0.0);
+        EXPECT_EQ(p->youdenIndex, 1.0);
+        EXPECT_EQ(p->youdenCriterion, 3.0);
+        EXPECT_EQ(p->youdenSensitivity, 100.0);
+        EXPECT_EQ(p->youdenSpecificity, 100.0);
+    }
+}
+
+// Too few cases in a group: the no-data page names the positive group
+// when it is short (also when the negatives are), else the negative one.
+TEST_F(RocCurveAnalysisRuns, TooFewCasesPage)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> positives, negatives;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one positive", {4}, {1, 2, 3}, "no positive case"},
+        {"one negative", {4, 5}, {1}, "no negative case"},
+        {"both short", {4}, {1}, "no positive case"},
+        {"no case", {}, {}, "no positive case"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(harness().BuildWorksheetFromCsv(Sheet(c.positives, c.negatives)));
+        auto p = Record(u"x", u"c");
+        RunCapture run;
+        EXPECT_FALSE(Compute(*p, run));
+        ASSERT_EQ(run.pages.size(), 1u);
+        EXPECT_TRUE(Says(run.pages[0], c.message));
+        EXPECT_FALSE(run.pages[0].item.has_value());
+    }
+    // Codes the classification does not know and texts are skipped rows.
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv("x,c\n1,1\n2,2\nabc,1\n3,0\n4,0\n5,1\n,1\n"));
+    auto p = Record(u"x", u"c");
+    RunCapture run;
+    ASSERT_TRUE(Compute(*p, run));
+    EXPECT_EQ(p->positiveCount, 2);
+    EXPECT_EQ(p->negativeCount, 2);
+}
+
+// More distinct values than the curve's records hold: a page that names
+// the limit and no result, not an area of the lower values only.
+TEST_F(RocCurveAnalysisRuns, PointLimitPage)
+{
+    for (bool bootstrap : {false, true}) {
+        SCOPED_TRACE(bootstrap ? "with the bootstrap" : "without the bootstrap");
+        SetRocPointLimitForTesting(20);
+        auto p = Record(u"v2", u"c2");
+        p->bootstrapYouden = bootstrap;
+        RunCapture run;
+        EXPECT_FALSE(Compute(*p, run));
+        SetRocPointLimitForTesting(0);
+        ASSERT_EQ(run.pages.size(), 1u);
+        EXPECT_TRUE(Says(run.pages[0], "each different value of the diagnostic variable is a category"));
+        EXPECT_TRUE(Says(run.pages[0], "may not exceed 1048575"));
+    }
+}
+
+// The seeded bootstrap: its intervals hold the sample's statistics, and two
+// runs with one seed give the same numbers.
+TEST_F(RocCurveAnalysisRuns, SeededBootstrapRepeats)
+{
+    std::unique_ptr<P> runs[2];
+    for (auto& p : runs) {
+        p = Record(u"v1", u"c1");
+        p->bootstrapYouden = true;
+        p->showSummaryTable = true;
+        p->optimalCostCriterion = true;
+        RunCapture run;
+        ASSERT_TRUE(Compute(*p, run));
+    }
+    const P& a = *runs[0];
+    const P& b = *runs[1];
+    EXPECT_LE(a.bootAreaLower, a.area);
+    EXPECT_GE(a.bootAreaUpper, a.area);
+    EXPECT_LE(a.bootYoudenLower, a.youdenIndex);
+    EXPECT_GE(a.bootYoudenUpper, a.youdenIndex);
+    EXPECT_EQ(a.bootAreaLower, b.bootAreaLower);
+    EXPECT_EQ(a.bootAreaUpper, b.bootAreaUpper);
+    EXPECT_EQ(a.bootCriterionLower, b.bootCriterionLower);
+    EXPECT_EQ(a.bootCostCriterionUpper, b.bootCostCriterionUpper);
+    for (int32_t r = 0; r < kCriterionTableRows; ++r) EXPECT_EQ(a.fixedLevelLower[r], b.fixedLevelLower[r]);
+    // The bootstrap ran before the curve: the area and the points are the
+    // sample's, not the last resample's.
+    EXPECT_NEAR(a.area, 0.79166666666666663, 1e-14);
 }
 
 } // namespace
