@@ -63,3 +63,30 @@ for (k in seq_along(fx)) {
               f(auc), f(se_d), f(se_h), f(pd), f(ph), f(b$sensitivity + b$specificity - 1), f(yc),
               f(100 * b$sensitivity), f(100 * b$specificity), f(cc), f(100 * cb$sensitivity), f(100 * cb$specificity)))
 }
+
+# The report of fixture 1 (prevalence from the sample, C_FP 1, C_FN 2):
+# the exact interval of the area, and every criterion row (all points
+# listed) from coords(r, "all"), binom.test, the log intervals of the
+# likelihood ratios (Simel, Samsa and Matchar 1991), the predictive values
+# and the expected cost. M marks a cell the page leaves empty.
+pos <- fx[[1]]$pos; neg <- fx[[1]]$neg
+r <- roc(controls = neg, cases = pos, direction = "<", quiet = TRUE)
+n <- length(pos) + length(neg); x <- as.numeric(auc(r)) * n
+cat(sprintf("// area interval %s %s\n", f(qbeta(0.025, x, n - x + 1)), f(qbeta(0.975, x + 1, n - x))))
+co <- coords(r, "all", ret = c("threshold", "sensitivity", "specificity"), transpose = FALSE)
+all <- sort(unique(c(pos, neg))); P <- length(pos) / n
+m <- function(v) if (is.na(v) || !is.finite(v)) "M" else f(v)
+for (i in seq_len(nrow(co))) {
+  t <- co$threshold[i]; se <- co$sensitivity[i]; sp <- co$specificity[i]
+  c <- if (t == -Inf) "B" else if (t == Inf) f(max(all)) else f(max(all[all < t]))
+  tp <- round(se * length(pos)); fn <- length(pos) - tp; tn <- round(sp * length(neg)); fp <- length(neg) - tn
+  bs <- binom.test(tp, length(pos))$conf.int; bp <- binom.test(tn, length(neg))$conf.int
+  plr <- if (sp < 1) se / (1 - sp) else NA; nlr <- if (sp > 0) (1 - se) / sp else NA
+  s1 <- if (tp > 0 && fp > 0) sqrt(1/tp - 1/(tp+fn) + 1/fp - 1/(fp+tn)) else NA
+  s2 <- if (tn > 0 && fn > 0) sqrt(1/fn - 1/(tp+fn) + 1/tn - 1/(fp+tn)) else NA
+  ppv <- se * P / (se * P + (1 - sp) * (1 - P)); npv <- sp * (1 - P) / (sp * (1 - P) + (1 - se) * P)
+  cost <- 1 * (1 - P) * (1 - sp) + 2 * P * (1 - se)
+  cat(sprintf("{\"%s\", %s, %s, %s, %s, %s, %s, \"%s\", \"%s\", \"%s\", \"%s\", \"%s\", \"%s\", \"%s\", \"%s\", %s},\n", c,
+    f(se), f(bs[1]), f(bs[2]), f(sp), f(bp[1]), f(bp[2]), m(plr), m(plr * exp(-1.96 * s1)), m(plr * exp(1.96 * s1)),
+    m(nlr), m(nlr * exp(-1.96 * s2)), m(nlr * exp(1.96 * s2)), m(ppv), m(npv), f(cost)))
+}

@@ -16,7 +16,10 @@
 // values 2 * pnorm(-abs((auc - 0.5) / se)).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -26,7 +29,10 @@
 
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
+#include "app/framework/report_writer.h"
 #include "app/procedures/roctables/roc_curve_analysis_compute.h"
+#include "app/procedures/roctables/roc_curve_analysis_report.h"
+#include "lang/roctables_ids.h"
 #include "app/statsupport/roc_curve.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
@@ -73,11 +79,30 @@ std::unique_ptr<P> Record(std::u16string_view variable, std::u16string_view clas
 class RocCurveAnalysisRuns : public ProcedureTest
 {
 protected:
-    static void BuildFixture() { ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadFixture("roc.csv"))); }
+    static bool BuildFixture_() { return harness().BuildWorksheetFromCsv(ReadFixture("roc.csv")); }
+    static void BuildFixture() { ASSERT_TRUE(BuildFixture_()); }
     static bool Compute(P& p, RunCapture& run)
     {
         bool answer = false;
         harness().CaptureAction([&] { answer = ComputeRocCurveAnalysis(p); }, run);
+        EndLongOperation();
+        return answer;
+    }
+    // The computation and, when it gives a result, its page.
+    static bool ComputeAndWrite(P& p, RunCapture& run)
+    {
+        bool answer = false;
+        harness().CaptureAction(
+            [&] {
+                answer = ComputeRocCurveAnalysis(p);
+                if (!answer) return;
+                SavedAnalysis* item = nullptr;
+                if (!BeginReport(kRocCurveAnalysisReportId, 38, IDS_ROC_ANALYSIS_TITLE, item)) return;
+                WriteRocCurveAnalysisReport(p);
+                ReportFiles files{};
+                EndReport(p.reportWidth, files);
+            },
+            run);
         EndLongOperation();
         return answer;
     }
@@ -300,6 +325,170 @@ TEST_F(RocCurveAnalysisRuns, SeededBootstrapRepeats)
     // The bootstrap ran before the curve: the area and the points are the
     // sample's, not the last resample's.
     EXPECT_NEAR(a.area, 0.79166666666666663, 1e-14);
+}
+
+// The record with every block and column of the page, on fixture 1.
+std::unique_ptr<P> FullRecord()
+{
+    auto p = Record(u"v1", u"c1");
+    p->bootstrapYouden = p->showSummaryTable = p->optimalCostCriterion = true;
+    p->costFalseNegative = 2.0;
+    p->criterionList = p->listSensSpec = p->listSensSpecCi = p->listLikelihoodRatios = true;
+    p->listLikelihoodRatioCi = p->listPredictiveValues = p->listPredictiveValueCi = true;
+    return p;
+}
+
+// The table whose first row begins with the header.
+const PageTable* TableStartingWith(const ParsedPage& page, const std::u16string& header)
+{
+    for (const PageTable& table : page.tables)
+        if (!table.rows.empty() && !table.rows[0].empty() && table.rows[0][0] == header) return &table;
+    return nullptr;
+}
+
+const double M = kMissingReal;
+
+std::u16string Cell(double x, int32_t digits) { return x == M ? u"" : Fmt(x, digits); }
+std::u16string Percent(double x, int32_t digits) { return x == M ? u"" : Fmt(100.0 * x, digits); }
+std::u16string Range(double low, double high, int32_t digits) { return low == M ? u"" : Fmt(low, digits) + u" - " + Fmt(high, digits); }
+
+// The blocks of the page on fixture 1 in their digits: the area with its
+// exact interval, qbeta(0.025, x, n - x + 1) and qbeta(0.975, x + 1, n - x)
+// with x = area n, n = 17; the Youden point; every criterion row (all points
+// listed) against ../r/roc_curve_analysis.R: coords(r, "all"),
+// binom.test(TP, n)$conf.int, the likelihood ratios with their log
+// intervals, the predictive values and the expected cost in base R.
+TEST_F(RocCurveAnalysisRuns, ReportCellsEqualR)
+{
+    auto p = FullRecord();
+    p->listAllCriterionValues = true;
+    RunCapture run;
+    ASSERT_TRUE(ComputeAndWrite(*p, run));
+    ASSERT_EQ(run.pages.size(), 1u);
+    const ParsedPage& page = run.pages[0].parsed;
+    EXPECT_EQ(page.ValueOf(u"Area under the ROC curve (AUC)"), u"0.792");
+    EXPECT_EQ(page.ValueOf(u"Standard error a"), Fmt(0.109534322735583, 3));
+    EXPECT_EQ(page.ValueOf(u"95% CI b"), Interval(0.53008969088697444, 0.9463894593584804, 3));
+    EXPECT_EQ(page.ValueOf(u"z statistic"), Fmt((0.79166666666666663 - 0.5) / 0.109534322735583, 3));
+    EXPECT_EQ(page.ValueOf(u"Significance level P (Area=0.5)"), AsCell(PValueText(false, false, 0.0077496249712364117)));
+    EXPECT_FALSE(page.ValueOf(u"95% Bootstrap CI c").empty());
+    EXPECT_EQ(page.ValueOf(u"Prevalence (%)"), Fmt(100.0 * 8 / 17, 1));
+    EXPECT_EQ(page.ValueOf(u"Youden index J"), Fmt(0.43055555555555558, 4));
+    EXPECT_EQ(page.ValueOf(u"Associated criterion"), u">3");
+    EXPECT_EQ(RowsOf(page, u"Sensitivity").at(0).at(1), u"87.50");
+    EXPECT_EQ(page.ValueOf(u"Optimal criterion taking into account costs a"), u">2");
+    EXPECT_TRUE(Says(run.pages[0], "Hanley") == false && Says(run.pages[0], "DeLong et al., 1988"));
+
+    struct Row {
+        const char16_t* criterion;
+        double se, seLow, seHigh, sp, spLow, spHigh, plr, plrLow, plrHigh, nlr, nlrLow, nlrHigh, ppv, npv, cost;
+    };
+    const Row rows[] = {
+        {u"≥1", 1, 0.63058335244718078, 1, 0, 0, 0.33626711687994293, 1, 1, 1, M, M, M, 0.47058823529411764, M, 0.52941176470588236},
+        {u">1", 1, 0.63058335244718078, 1, 0.1111111111111111, 0.0028091367465992146, 0.48249651491733703, 1.125, 0.89296742268119045, 1.4173249413734286, 0, M, M, 0.5, 1, 0.47058823529411764},
+        {u">2", 1, 0.63058335244718078, 1, 0.33333333333333331, 0.074854631419691828, 0.70070494379145964, 1.4999999999999998, 0.94505578426060788, 2.380811839335339, 0, M, M, 0.5714285714285714, 1, 0.35294117647058826},
+        {u">3", 0.875, 0.47349032912479344, 0.99684027646874807, 0.55555555555555558, 0.21200850677886807, 0.86300433773483343, 1.96875, 0.90611594788500194, 4.2775723918633783, 0.22499999999999998, 0.032845497598631444, 1.5413071410466122, 0.63636363636363646, 0.83333333333333326, 0.3529411764705882},
+        {u">4", 0.625, 0.24486321636655164, 0.9147665858627464, 0.66666666666666663, 0.29929505620854041, 0.92514536858030816, 1.8749999999999998, 0.64407125160972523, 5.4584411137951099, 0.5625, 0.20551866291699089, 1.5395499635368719, 0.625, 0.66666666666666674, 0.52941176470588236},
+        {u">5", 0.5, 0.15701277048705803, 0.84298722951294192, 0.88888888888888884, 0.51750348508266297, 0.99719086325340078, 4.4999999999999982, 0.62532311495315285, 32.383258375979025, 0.5625, 0.27095215661248895, 1.1677568983240045, 0.79999999999999993, 0.66666666666666674, 0.52941176470588236},
+        {u">6", 0.25, 0.031854026249944226, 0.65085579441282415, 1, 0.66373288312005707, 1, M, M, M, 0.75, 0.50269814563221915, 1.1189617564484367, 1, 0.59999999999999998, 0.70588235294117641},
+        {u">7", 0.125, 0.0031597235312519093, 0.52650967087520661, 1, 0.66373288312005707, 1, M, M, M, 0.875, 0.67337869568253206, 1.1369902328495376, 1, 0.5625, 0.82352941176470584},
+        {u">8", 0, 0, 0.36941664755281922, 1, 0.66373288312005707, 1, M, M, M, 1, 1, 1, M, 0.52941176470588236, 0.94117647058823528},
+    };
+    const PageTable* table = TableStartingWith(page, u"Criterion");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows.size(), std::size(rows) + 1);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        const auto& cells = table->rows[i + 1];
+        SCOPED_TRACE(Utf8(r.criterion));
+        ASSERT_EQ(cells.size(), 14u);
+        EXPECT_EQ(cells[0], r.criterion);
+        EXPECT_EQ(cells[1], Percent(r.se, 2));
+        EXPECT_EQ(cells[2], Range(100 * r.seLow, 100 * r.seHigh, 1));
+        EXPECT_EQ(cells[3], Percent(r.sp, 2));
+        EXPECT_EQ(cells[4], Range(100 * r.spLow, 100 * r.spHigh, 1));
+        EXPECT_EQ(cells[5], Cell(r.plr, 2));
+        EXPECT_EQ(cells[6], Range(r.plrLow, r.plrHigh, 1));
+        EXPECT_EQ(cells[7], Cell(r.nlr, 2));
+        EXPECT_EQ(cells[8], Range(r.nlrLow, r.nlrHigh, 1));
+        EXPECT_EQ(cells[9], Percent(r.ppv, 1));
+        EXPECT_EQ(cells[11], Percent(r.npv, 1));
+        EXPECT_EQ(cells[13], Fmt(r.cost, 3));
+    }
+}
+
+// Of a horizontal or vertical run of the curve only its two ends are
+// listed unless every value is asked for; two runs with one seed give the
+// same page.
+TEST_F(RocCurveAnalysisRuns, CornerPointsAndRepeatablePage)
+{
+    std::string html[2];
+    for (auto& text : html) {
+        auto p = FullRecord();
+        RunCapture run;
+        ASSERT_TRUE(ComputeAndWrite(*p, run));
+        ASSERT_EQ(run.pages.size(), 1u);
+        const PageTable* table = TableStartingWith(run.pages[0].parsed, u"Criterion");
+        ASSERT_NE(table, nullptr);
+        std::vector<std::u16string> criteria;
+        for (size_t i = 1; i < table->rows.size(); ++i) criteria.push_back(table->rows[i][0]);
+        // >1 lies inside the run of full sensitivity, >7 inside the run of
+        // full specificity.
+        EXPECT_EQ(criteria, (std::vector<std::u16string>{u"≥1", u">2", u">3", u">4", u">5", u">6", u">8"}));
+        text = run.pages[0].parsed.CellsText();
+    }
+    EXPECT_EQ(html[0], html[1]);
+}
+
+// Without a Youden point its criterion, sensitivity and specificity print
+// "-" (the index row shows 0); an unknown prevalence hides the predictive
+// values and the cost; without the bootstrap there is no bootstrap row;
+// a turned curve prints its criteria with "<=" and the lowest with "<".
+TEST_F(RocCurveAnalysisRuns, ReportEdgeCases)
+{
+    {
+        ASSERT_TRUE(harness().BuildWorksheetFromCsv(Sheet(std::vector<double>(10, 3.0), std::vector<double>(10, 3.0))));
+        auto p = Record(u"x", u"c");
+        RunCapture run;
+        ASSERT_TRUE(ComputeAndWrite(*p, run));
+        ASSERT_EQ(run.pages.size(), 1u);
+        const ParsedPage& page = run.pages[0].parsed;
+        EXPECT_EQ(page.ValueOf(u"Youden index J"), u"0.0000");
+        EXPECT_EQ(page.ValueOf(u"Associated criterion"), u"-");
+        EXPECT_EQ(RowsOf(page, u"Sensitivity").at(0).at(1), u"-");
+        EXPECT_EQ(RowsOf(page, u"Specificity").at(0).at(1), u"-");
+        EXPECT_EQ(page.ValueOf(u"Area under the ROC curve (AUC)"), u"0.500");
+        EXPECT_EQ(page.FindRow(u"z statistic"), nullptr);
+        EXPECT_EQ(page.FindRow(u"95% Bootstrap CI c"), nullptr);
+    }
+    {
+        ASSERT_TRUE(BuildFixture_());
+        auto p = FullRecord();
+        p->prevalenceSource = kPrevalenceGiven;
+        p->prevalencePercent = 150.0;
+        p->bootstrapYouden = p->showSummaryTable = false;
+        p->areaMethod = 0;
+        p->areaCiMethod = 1;
+        SetName(p->variableName, u"v3");
+        SetName(p->classificationName, u"c3");
+        RunCapture run;
+        ASSERT_TRUE(ComputeAndWrite(*p, run));
+        ASSERT_EQ(run.pages.size(), 1u);
+        const ParsedPage& page = run.pages[0].parsed;
+        EXPECT_EQ(page.ValueOf(u"Prevalence (%)"), u"Unknown");
+        EXPECT_EQ(page.FindRow(u"Optimal criterion taking into account costs a"), nullptr);
+        EXPECT_EQ(page.FindRow(u"95% Bootstrap CI c"), nullptr);
+        EXPECT_TRUE(Says(run.pages[0], "Hanley and McNeil, 1982"));
+        const double area = 0.90476190476190477;
+        const double se = 0.083804413023582838;
+        EXPECT_EQ(page.ValueOf(u"95% CI b"), Interval(area - 1.96 * se, std::min(1.0, area + 1.96 * se), 3));
+        EXPECT_EQ(page.ValueOf(u"Associated criterion"), u"≤4");
+        const PageTable* table = TableStartingWith(page, u"Criterion");
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->rows[0].size(), 9u);  // no predictive values, no cost
+        EXPECT_EQ(table->rows[1][0], u"<1.5");
+        EXPECT_EQ(table->rows.back()[0], u"≤8");
+    }
 }
 
 } // namespace
