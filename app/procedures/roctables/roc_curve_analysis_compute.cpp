@@ -9,6 +9,7 @@
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/document/variables_list.h"
+#include "app/framework/option_dialogs.h"
 #include "app/framework/short_reports.h"
 #include "app/probability/probability.h"
 #include "app/procedures/common/factor_groups.h"
@@ -26,6 +27,7 @@ using P = RocAnalysisParameters;
 // The placement values of DeLong's error go to this scratch vector, one
 // group after the other.
 constexpr int32_t kPlacementVector = 25;
+constexpr int32_t kDefaultRocReplications = 1000;
 
 struct Expressions {
     FactorExpression filter;
@@ -127,6 +129,12 @@ bool WriteOverflowPage(const P& p)
 }
 
 } // namespace
+
+int32_t UsableRocReplications(int32_t stored)
+{
+    if (stored == 0) return kDefaultRocReplications;
+    return std::clamp(stored, kFewestReplications, kMostReplications);
+}
 
 bool ReadRocCurveAnalysisData(P& p)
 {

@@ -91,6 +91,12 @@ struct RocAnalysisParameters {
     bool optimalCostCriterion;
 };
 
+// The replications a stored block or a script line asks for, as a run may
+// take them: 0 gives the default 1000, any other count outside the range
+// the dialog accepts (100..1,048,576) the nearer bound, so that a damaged
+// document cannot start a bootstrap that never ends.
+int32_t UsableRocReplications(int32_t stored);
+
 // Fills work vectors 1 and 2 and the two counts; false only when the user
 // stopped the reading.
 bool ReadRocCurveAnalysisData(RocAnalysisParameters& p);

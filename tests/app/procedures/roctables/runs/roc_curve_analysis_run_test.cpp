@@ -298,6 +298,17 @@ TEST_F(RocCurveAnalysisRuns, PointLimitPage)
     }
 }
 
+// A stored or scripted replication count outside the dialog's range is
+// brought to the nearer bound; 0 is the default.
+TEST(RocCurveAnalysisReplications, BroughtIntoRange)
+{
+    const struct {
+        int32_t stored, used;
+    } cases[] = {{0, 1000}, {50, 100}, {-5, 100}, {100, 100}, {2000, 2000}, {1048576, 1048576},
+                 {2147483647, 1048576}};
+    for (const auto& c : cases) EXPECT_EQ(UsableRocReplications(c.stored), c.used) << c.stored;
+}
+
 // The seeded bootstrap: its intervals hold the sample's statistics, and two
 // runs with one seed give the same numbers.
 TEST_F(RocCurveAnalysisRuns, SeededBootstrapRepeats)
