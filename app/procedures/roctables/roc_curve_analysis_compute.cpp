@@ -268,5 +268,7 @@ bool ComputeRocCurveAnalysis(P& p)
         p.areaPValue = 2.0 * NormalTailProbability(std::fabs((p.area - 0.5) / p.areaStandardError));
 
     if (p.showGraph && !CopyCurve(p)) return false;
-    return true;
+    // The fractions and the criterion table poll too but answer all the
+    // same: a stop there still ends the run without a result.
+    return !LongOperation.CancelRequested;
 }

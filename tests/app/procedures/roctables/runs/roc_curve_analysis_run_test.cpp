@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <cstring>
 #include <fstream>
@@ -295,6 +296,41 @@ TEST_F(RocCurveAnalysisRuns, PointLimitPage)
         ASSERT_EQ(run.pages.size(), 1u);
         EXPECT_TRUE(Says(run.pages[0], "each different value of the diagnostic variable is a category"));
         EXPECT_TRUE(Says(run.pages[0], "may not exceed 1048575"));
+    }
+}
+
+// Esc at any poll of the reading, the sorting, the bootstrap, the area or
+// the copy of the curve: no result and no page.
+TEST_F(RocCurveAnalysisRuns, EscStopsTheComputation)
+{
+    auto make = [] {
+        auto p = Record(u"v5", u"c5");
+        p->bootstrapYouden = p->showSummaryTable = p->showGraph = true;
+        p->bootstrapReplications = 100;
+        return p;
+    };
+    int32_t polls = 0;
+    {
+        auto p = make();
+        RunCapture run;
+        const uint64_t before = LongOperationPollCount();
+        ASSERT_TRUE(Compute(*p, run));
+        polls = static_cast<int32_t>(LongOperationPollCount() - before);
+        ASSERT_NE(p->curvePoints, nullptr);
+        EXPECT_EQ(p->curvePoints[0].FirstCount, p->pointCount);
+        std::free(p->curvePoints);
+    }
+    ASSERT_GT(polls, 0);
+    for (int32_t at : PollsToStopAt(polls)) {
+        SCOPED_TRACE("Esc at poll " + std::to_string(at) + " of " + std::to_string(polls));
+        auto p = make();
+        RunCapture run;
+        PressEscAtPoll(static_cast<uint64_t>(at));
+        EXPECT_FALSE(Compute(*p, run));
+        PressEscAtPoll(0);
+        LongOperation.CancelRequested = false;
+        EXPECT_TRUE(run.pages.empty());
+        std::free(p->curvePoints);
     }
 }
 
