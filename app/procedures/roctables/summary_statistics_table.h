@@ -31,3 +31,26 @@ struct SummaryTableRequest
 // leaves every statistic missing. False when the user pressed Esc.
 bool SummariseTableValues(int32_t vector, int32_t n, const SummaryTableRequest& request,
                           SummaryStatisticsRecord& summary);
+
+struct MultiVariableTableRecord;
+struct SavedAnalysis;
+struct HWND__;
+
+constexpr int32_t kSummaryStatisticCount = 20;
+// The order the statistics are shown in, headings and cells alike.
+extern const int32_t kSummaryStatisticOrder[kSummaryStatisticCount];
+
+// The number of statistics among bits 0..19 of the mask.
+int32_t CountSelectedSummaryStatistics(uint32_t mask);
+// One heading cell for every statistic of the mask, in display order.
+void WriteSummaryStatisticHeaders(uint32_t mask);
+// The cell of statistic k, or with k = -1 of every statistic of the mask
+// in display order. marked: set when a back-transformed value was written.
+void WriteSummaryStatisticCells(const SummaryStatisticsRecord& summary, uint32_t mask, int32_t k, bool& marked);
+// Both limits, or "&nbsp;" when either is missing.
+void WriteSummaryInterval(bool antilog, double lower, double upper);
+
+// Reads the data, summarises every variable (by category with a grouping
+// variable) and writes the page; the window of the page, or nil when no
+// page was shown. The item goes to the page (or is freed with it).
+HWND__* ComputeSummaryTable(const MultiVariableTableRecord& record, SavedAnalysis*& item);
