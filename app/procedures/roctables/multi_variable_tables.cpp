@@ -1,9 +1,12 @@
 #include "app/procedures/roctables/multi_variable_tables.h"
 
 #include "app/base/code_page.h"
+#include "app/base/pending.h"
 #include "app/base/messages.h"
 #include "app/base/ui_strings.h"
+#include "app/framework/analysis_types.h"
 #include "app/framework/procedure_items.h"
+#include "app/procedures/roctables/summary_statistics_table.h"
 #include "lang/roctables_ids.h"
 
 #include <cstdlib>
@@ -277,4 +280,50 @@ bool LoadMultiVariableTableBlock(SavedAnalysis& item, MultiVariableTableRecord& 
     case MultiVariableBlockRead::OutOfMemory: ShowOutOfMemoryError(nullptr); return false;
     }
     return false;
+}
+
+namespace {
+
+HWND NotAvailable(uint32_t type)
+{
+    NameString title;
+    LoadUiString(MultiVariableTableItemName(type), title);
+    ShowNotAvailableYet(title);
+    return nullptr;
+}
+
+} // namespace
+
+HWND ComputeCorrelationTable(const MultiVariableTableRecord&, SavedAnalysis*&)
+{
+    return NotAvailable(kCorrelationTableAnalysis);
+}
+
+HWND ComputeMultipleFrequencyTables(const MultiVariableTableRecord&, SavedAnalysis*&)
+{
+    return NotAvailable(kMultipleFrequencyTablesAnalysis);
+}
+
+HWND RerunMultiVariableTable(SavedAnalysis*& item, bool edit)
+{
+    if (!item) return nullptr;
+    if (edit) return NotAvailable(item->typeId);
+    MultiVariableTableRecord record;
+    if (!LoadMultiVariableTableBlock(*item, record)) return nullptr;
+    HWND shown = nullptr;
+    switch (ReadMultiVariableTableField(record, kMultiVariableTableTypeOffset)) {
+    case kSummaryTableAnalysis: shown = ComputeSummaryTable(record, item); break;
+    case kCorrelationTableAnalysis: shown = ComputeCorrelationTable(record, item); break;
+    default: shown = ComputeMultipleFrequencyTables(record, item); break;
+    }
+    FreeMultiVariableTableRecord(record);
+    if (!shown && item) FreeSavedAnalysis(item);
+    return shown;
+}
+
+void RegisterMultiVariableTables()
+{
+    RegisterRecallProc(kSummaryTableAnalysis, RerunMultiVariableTable);
+    RegisterRecallProc(kCorrelationTableAnalysis, RerunMultiVariableTable);
+    RegisterRecallProc(kMultipleFrequencyTablesAnalysis, RerunMultiVariableTable);
 }

@@ -112,3 +112,16 @@ MultiVariableBlockRead ReadMultiVariableTableBlock(SavedAnalysis& item, MultiVar
 // As ReadMultiVariableTableBlock, telling the user why a block was not
 // read (the damaged-analysis message or the out-of-memory message).
 bool LoadMultiVariableTableBlock(SavedAnalysis& item, MultiVariableTableRecord& record);
+
+struct HWND__;
+// The re-run of a saved analysis of type 820, 830 or 860: the computation
+// on the item's block, the item freed when it showed nothing. Editing the
+// settings first needs the dialog, which is not built yet: that answers
+// so and leaves the item as it is.
+HWND__* RerunMultiVariableTable(SavedAnalysis*& item, bool edit);
+// Files RerunMultiVariableTable under the three analysis types.
+void RegisterMultiVariableTables();
+// The correlation table and the multiple frequency tables are not built
+// yet: they say so and show nothing.
+HWND__* ComputeCorrelationTable(const MultiVariableTableRecord& record, SavedAnalysis*& item);
+HWND__* ComputeMultipleFrequencyTables(const MultiVariableTableRecord& record, SavedAnalysis*& item);

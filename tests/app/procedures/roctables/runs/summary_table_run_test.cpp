@@ -63,6 +63,8 @@ protected:
             [&record] {
                 SavedAnalysis* item = MakeMultiVariableTableItem(record);
                 ComputeSummaryTable(record, item);
+                // Left to the caller when no page took it.
+                if (item) FreeSavedAnalysis(item);
             },
             run);
         FreeMultiVariableTableRecord(record);
@@ -215,6 +217,59 @@ TEST_F(SummaryTableRun, CategoryNamesAreEscapedAndFilteredCategoriesKept)
     EXPECT_NE(page.html.find("&lt;script&gt;"), std::string::npos);
     EXPECT_EQ(Row(page, u"n"), (Cells{u"n", u"2", u"0"}));
     EXPECT_EQ(Row(page, u"Mean"), (Cells{u"Mean", u"1.500", u""}));
+}
+
+// A stored block re-run through the handler filed under its type: version
+// 0 (8-bit texts), version 2, and a damaged block, which is refused with a
+// message instead of being read past its end.
+TEST_F(SummaryTableRun, StoredBlocksRerun)
+{
+    RegisterMultiVariableTables();
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX), NumberColumn(u"Y", kY)}));
+
+    std::vector<uint8_t> old(556 + 264 * 2, 0);
+    const auto put = [&old](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) old[at + i] = uint8_t(v >> (8 * i));
+    };
+    put(4, 2);
+    put(8, 1);
+    put(12, kSummaryTableAnalysis);
+    put(16, 1 | 2); // n and mean
+    put(20, 4);
+    old[556] = 'X';
+    old[556 + 264] = 'Y';
+    SavedAnalysis item{};
+    item.typeId = kSummaryTableAnalysis;
+    item.kind = kSavedAnalysisOtherKind;
+    item.auxiliary = 0;
+    item.blobSize = uint32_t(old.size());
+    RunCapture run;
+    ASSERT_TRUE(harness().Rerun(item, old, false, run));
+    ASSERT_EQ(run.pages.size(), 1u);
+    EXPECT_EQ(Row(run.pages[0], u"X"), (Cells{u"X", u"11", u"9.236"}));
+    EXPECT_EQ(Row(run.pages[0], u"Y"), (Cells{u"Y", u"11", u"7.518"})); // mean(y) 7.518181818
+
+    Settings s;
+    s.variables = {u"Y"};
+    s.mask = 1 | 2;
+    MultiVariableTableRecord record = MakeRecord(s);
+    const std::vector<uint8_t> current(record.bytes, record.bytes + record.capacity);
+    FreeMultiVariableTableRecord(record);
+    item.auxiliary = 2;
+    item.blobSize = uint32_t(current.size());
+    RunCapture again;
+    ASSERT_TRUE(harness().Rerun(item, current, false, again));
+    ASSERT_EQ(again.pages.size(), 1u);
+    EXPECT_EQ(Row(again.pages[0], u"Y"), (Cells{u"Y", u"11", u"7.518"}));
+
+    std::vector<uint8_t> damaged = current;
+    damaged[4] = 0xE8; // 1,000 names in a block of one
+    damaged[5] = 0x03;
+    RunCapture refused;
+    EXPECT_FALSE(harness().Rerun(item, damaged, false, refused));
+    EXPECT_TRUE(refused.pages.empty());
+    ASSERT_EQ(refused.messageBoxes.size(), 1u);
+    EXPECT_NE(refused.messageBoxes[0].find(u"damaged"), std::u16string::npos);
 }
 
 } // namespace
