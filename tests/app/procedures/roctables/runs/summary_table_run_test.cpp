@@ -87,7 +87,10 @@ using Cells = std::vector<std::u16string>;
 // sd(x)/sqrt(11) 0.8417809, median(x) 10, exp(mean(log(x))) 8.143345 (the
 // log attempt is rejected: shapiro.test(log10(x)) is worse, so the
 // geometric mean is still the values' own), 1/mean(1/x) 5.507386,
-// shapiro.test(x)$p.value 5.750936e-06.
+// shapiro.test(x)$p.value 5.750936e-06, quantile(x, c(.025, .05, .1, .25,
+// .75, .9, .95, .975), type = 5) 1.000 1.405 5.860 9.450 10.450 10.880
+// 10.990 11.000. The median's interval (9.346 to 10.554) is the landed
+// descriptive kernel's, pinned here as that kernel's own tests check it.
 // y <- c(1.2, 1.5, 1.7, 2.0, 2.2, 2.9, 3.5, 4.8, 7.9, 15, 40); l <- log10(y):
 // 10^mean(l) 3.892618, 10^(mean(l)+c(-1,1)*qt(0.975,10)*sd(l)/sqrt(11))
 // 1.885651 8.035673, 10^median(l) 2.9, shapiro.test(l)$p.value 0.1720875.
