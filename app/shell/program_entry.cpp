@@ -50,7 +50,7 @@
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "app/formula/model_parameters.h"
 #include "app/procedures/comparisons/pending.h"
-#include "app/procedures/roctables/pending.h"
+#include "app/procedures/roctables/multi_variable_tables.h"
 #include "app/script/script_functions.h"
 #include "app/script/script_console.h"
 #include "app/script/script_commands.h"

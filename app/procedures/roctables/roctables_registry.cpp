@@ -1,10 +1,19 @@
 #include "app/procedures/roctables/roctables_registry.h"
 
+#include "app/procedures/roctables/multi_variable_tables.h"
+
 namespace {
 
-// No procedure of the family is built yet: its commands answer that they
-// are not available.
-constexpr ProcedureFamily kFamily = EmptyProcedureFamily("ROC curves, tables and reliability tests");
+// entry name, menu command and variant, script keyword, registrar, run
+// entry, follow-up link and its entry, descriptor.
+constexpr ProcedureRegistryRow kRows[] = {
+    // The tables by category: only their re-run is filed so far; their menu
+    // commands answer that they are not available until the dialog lands.
+    {"RerunMultiVariableTable", 0, 0, nullptr, "RegisterMultiVariableTables", RegisterMultiVariableTables, nullptr, 0,
+     nullptr, nullptr},
+};
+
+constexpr ProcedureFamily kFamily = MakeProcedureFamily("ROC curves, tables and reliability tests", kRows);
 
 } // namespace
 

@@ -1,3 +1,0 @@
-#include "app/procedures/roctables/pending.h"
-
-void InitMultiVariableTableModule() {}
