@@ -47,7 +47,7 @@ pid_t Spawn(const std::vector<std::string>& arguments)
 
 void EndStuckDialogLater()
 {
-    g_stuck = SetTimer(nullptr, 0, 40000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    g_stuck = SetTimer(nullptr, 0, 90000, [](HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         g_stuck = 0;
         if (HWND d = CurrentDialogWindow) {

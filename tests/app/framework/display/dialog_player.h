@@ -42,7 +42,7 @@ void ClickAt(HWND dialog, int32_t id);
 // Waits for every player started, each expected to exit with 0.
 void WaitForPlayers();
 
-// Plays step from a timer every 200 ms; a dialog still open after 40 s is
+// Plays step from a timer every 200 ms; a dialog still open after 90 s is
 // ended with a failure, so that the case fails rather than waits for the
 // test's time limit.
 void StartPlaying(TIMERPROC step);

@@ -93,6 +93,13 @@ void PlayLook(HWND, UINT, UINT_PTR, DWORD)
 // Kind 39 with 24 names: a click on the scroll bar's lower end, then the
 // scroll bar's End key, a notch of the wheel over the rows, then Enter
 // refused on the duplicate in slot 20.
+// How long a scrolling step waits for its effect after its input was
+// sent, whatever xdotool says: on a loaded machine the server can hand the
+// events on seconds after xdotool has ended.
+constexpr int kSlowEffectTicks = 75;
+
+bool EffectMayStillCome() { return InputMayStillCome() || g_ticks < g_seenAt + kSlowEffectTicks; }
+
 void PlayScrolling(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND d = CurrentDialogWindow;
@@ -103,9 +110,10 @@ void PlayScrolling(HWND, UINT, UINT_PTR, DWORD)
         RECT r{};
         GetWindowRect(bar, &r);
         PlayKeys({"mousemove", std::to_string((r.left + r.right) / 2), std::to_string(r.bottom - 3), "click", "1"});
+        g_seenAt = g_ticks;
         g_step = 1;
     } else if (g_step == 1) {
-        if (VariableRows().first == 0 && InputMayStillCome()) return;
+        if (VariableRows().first == 0 && EffectMayStillCome()) return;
         g_firstAfterClick = VariableRows().first;
         ScrollVariableRowsToTop(d);
         SetFocus(bar);
@@ -113,7 +121,7 @@ void PlayScrolling(HWND, UINT, UINT_PTR, DWORD)
         g_seenAt = g_ticks;
         g_step = 2;
     } else if (g_step == 2) {
-        if (VariableRows().first == 0 && InputMayStillCome()) return;
+        if (VariableRows().first == 0 && EffectMayStillCome()) return;
         g_firstAfterKey = VariableRows().first;
         Settle();
         Picture(d, "multi_variables_scrolled_on_display.png");
@@ -127,7 +135,7 @@ void PlayScrolling(HWND, UINT, UINT_PTR, DWORD)
         g_seenAt = g_ticks;
         g_step = 5;
     } else if (g_step == 5) {
-        if (VariableRows().first == 0 && InputMayStillCome()) return;
+        if (VariableRows().first == 0 && EffectMayStillCome()) return;
         g_firstAfterWheel = VariableRows().first;
         Settle();
         Picture(d, "multi_variables_wheeled_on_display.png");

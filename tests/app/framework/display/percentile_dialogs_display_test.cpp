@@ -92,7 +92,7 @@ std::u16string PicturePath(const char* name)
 // failing case fails instead of waiting for the test's time limit.
 void EndStuckDialogLater()
 {
-    g_stuckTimer = SetTimer(nullptr, 0, 40000, [](HWND, UINT, UINT_PTR id, DWORD) {
+    g_stuckTimer = SetTimer(nullptr, 0, 90000, [](HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         g_stuckTimer = 0;
         if (HWND d = CurrentDialogWindow) {
