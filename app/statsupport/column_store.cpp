@@ -43,6 +43,13 @@ MemoryColumn* gMemory = nullptr;
 FileColumn* gFiles = nullptr;
 bool gFailed = false;
 uint32_t gFailAllocationIn = 0;
+uint64_t gFailWriteIn = 0;
+
+bool WriteFaultStrikes()
+{
+    if (gFailWriteIn == 0) return false;
+    return --gFailWriteIn == 0;
+}
 
 bool FaultStrikes()
 {
@@ -67,7 +74,7 @@ double ReadClosed(int32_t) { return kMissing; }
 
 void WriteMemory(int32_t column, double x)
 {
-    if (!ValidColumn(column)) {
+    if (!ValidColumn(column) || WriteFaultStrikes()) {
         gFailed = true;
         return;
     }
@@ -135,7 +142,7 @@ void Flush(FileColumn& c)
 
 void WriteFileForm(int32_t column, double x)
 {
-    if (!ValidColumn(column) || gFailed) {
+    if (!ValidColumn(column) || gFailed || WriteFaultStrikes()) {
         gFailed = true;
         return;
     }
@@ -284,3 +291,4 @@ void InitColumnStoreModule()
 }
 
 void FailColumnStoreAllocation(uint32_t nth) { gFailAllocationIn = nth; }
+void FailColumnStoreWrite(uint64_t nth) { gFailWriteIn = nth; }

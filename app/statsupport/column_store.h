@@ -45,3 +45,6 @@ void InitColumnStoreModule();
 // For tests and benches: the nth allocation of the memory form from now on
 // fails (1 = the next); 0 clears the fault.
 void FailColumnStoreAllocation(uint32_t nth);
+// For tests: the nth write from now on (1 = the next) is refused as a full
+// disk refuses it, which sets the sticky failure; 0 clears the fault.
+void FailColumnStoreWrite(uint64_t nth);

@@ -263,8 +263,8 @@ bool ComputeCoxRegression(CoxParameters& p)
     if (!AllocateCoxFit(p.currentFit, m) || !AllocateCoxFit(p.savedFit, m) || !AllocateCoxFit(p.bestFit, m) ||
         !AllocateCoxFit(run.undoFit, m))
         return (FreeCoxFit(run.undoFit), false);
-    if (Allocate(p.columnMean, static_cast<int32_t>(sizeof(double)) * (m + 1)) == nullptr ||
-        Allocate(p.columnSD, static_cast<int32_t>(sizeof(double)) * (m + 1)) == nullptr ||
+    if (!AllocateCoxBlock(reinterpret_cast<void**>(&p.columnMean), int64_t{sizeof(double)} * (m + 1)) ||
+        !AllocateCoxBlock(reinterpret_cast<void**>(&p.columnSD), int64_t{sizeof(double)} * (m + 1)) ||
         !AllocateCoxFitWork(run.work, n, m)) {
         if (p.columnSD == nullptr) ShowOutOfMemoryError(LongOperationWindow);
         FreeCoxFit(run.undoFit);
@@ -350,7 +350,8 @@ bool ComputeCoxRegression(CoxParameters& p)
     p.curveMin = 100.0;
     p.curveMax = 0.0;
     if (rows > 0) {
-        if (Allocate(p.baselineTable, static_cast<int32_t>(sizeof(BaselineSurvivalRow)) * (rows + 1)) == nullptr) {
+        if (!AllocateCoxBlock(reinterpret_cast<void**>(&p.baselineTable),
+                              int64_t{sizeof(BaselineSurvivalRow)} * (rows + 1))) {
             ShowOutOfMemoryError(LongOperationWindow);
             return false;
         }

@@ -6,9 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/base/file_layer.h"
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
 #include "app/base/string_compare.h"
+#include "app/base/temp_paths.h"
 #include "app/document/variables_list.h"
 #include "app/framework/short_reports.h"
 #include "app/procedures/common/factor_groups.h"
@@ -26,11 +28,10 @@ constexpr int32_t kStatusVector = 2;
 template <typename T>
 bool AllocateArray(T*& block, int64_t count)
 {
-    const int64_t bytes = static_cast<int64_t>(sizeof(T)) * count;
-    if (bytes <= 0 || bytes > INT32_MAX) return false;
-    if (Allocate(block, static_cast<int32_t>(bytes)) == nullptr) return false;
-    std::memset(block, 0, static_cast<size_t>(bytes));
-    return true;
+    void* raw = nullptr;
+    const bool done = AllocateCoxBlock(&raw, static_cast<int64_t>(sizeof(T)) * count);
+    block = static_cast<T*>(raw);
+    return done;
 }
 
 // One design column as the row pass evaluates it: its own expression (the
@@ -170,18 +171,31 @@ bool ReadCoxData(CoxParameters& p)
     }
     const int32_t m = static_cast<int32_t>(plan.size());
     p.columnCount = m;
-    Deallocate(p.columnLabels);
-    Deallocate(p.columnOwner);
-    if (!AllocateArray(p.columnLabels, int64_t{m} + 1) || !AllocateArray(p.columnOwner, int64_t{m} + 1)) {
+    // The design description: one line per column, its label, in a work
+    // file that goes when it is closed.
+    FileRecord* description = CreateScratchFile(WideView(u""), true, true);
+    if (description == nullptr) {
         ShowOutOfMemoryError(LongOperationWindow);
         return true;
     }
+    for (const Planned& c : plan) {
+        WriteText(description, WideView(c.level != nullptr ? c.level->label : p.covariateNames[c.slot]));
+        WriteLineEnd(description);
+    }
+    Deallocate(p.columnLabels);
+    Deallocate(p.columnOwner);
+    if (description->WriteFailed || SeekDiskFile(description, 0, 0) != 0 ||
+        !AllocateArray(p.columnLabels, int64_t{m} + 1) || !AllocateArray(p.columnOwner, int64_t{m} + 1)) {
+        CloseDiskFile(description);
+        ShowOutOfMemoryError(LongOperationWindow);
+        return true;
+    }
+    for (int32_t j = 1; j <= m; ++j) ReadTextLine(description, WideSpan(p.columnLabels[j - 1], kNameCapacity));
+    CloseDiskFile(description);
     std::vector<std::unique_ptr<DesignColumn>> columns;
     for (int32_t j = 1; j <= m; ++j) {
         const Planned& c = plan[static_cast<size_t>(j - 1)];
         p.columnOwner[j] = c.slot;
-        const WCHAR* label = c.level != nullptr ? c.level->label : p.covariateNames[c.slot];
-        CopyString(WideSpan(p.columnLabels[j - 1], kNameCapacity), WideView(label));
         auto d = std::make_unique<DesignColumn>();
         if (c.level != nullptr && !c.level->matchByValue) {
             d->compiled = CompileFactorExpression(WideView(c.level->formula), d->e);

@@ -23,14 +23,15 @@ constexpr double kPivotShare = 1e-12;
 bool g_overflow = false;
 int32_t g_iterationLimit = kIterationLimit;
 
+uint32_t g_failAllocation = 0;
+
 template <typename T>
 bool AllocateArray(T*& block, int64_t count)
 {
-    const int64_t bytes = static_cast<int64_t>(sizeof(T)) * count;
-    if (bytes <= 0 || bytes > INT32_MAX) return false;
-    if (Allocate(block, static_cast<int32_t>(bytes)) == nullptr) return false;
-    std::memset(block, 0, static_cast<size_t>(bytes));
-    return true;
+    void* raw = nullptr;
+    const bool done = AllocateCoxBlock(&raw, static_cast<int64_t>(sizeof(T)) * count);
+    block = static_cast<T*>(raw);
+    return done;
 }
 
 bool Fail(CoxFit& fit, CoxFitFailure failure)
@@ -76,6 +77,18 @@ double CappedExp(double x)
 bool CoxOverflowFlag() { return g_overflow; }
 void ClearCoxOverflowFlag() { g_overflow = false; }
 void SetCoxIterationLimit(int32_t limit) { g_iterationLimit = limit > 0 ? limit : kIterationLimit; }
+
+bool AllocateCoxBlock(void** block, int64_t bytes)
+{
+    *block = nullptr;
+    if (bytes <= 0 || bytes > INT32_MAX) return false;
+    if (g_failAllocation > 0 && --g_failAllocation == 0) return false;
+    if (Allocate(*block, static_cast<int32_t>(bytes)) == nullptr) return false;
+    std::memset(*block, 0, static_cast<size_t>(bytes));
+    return true;
+}
+
+void FailCoxAllocation(uint32_t nth) { g_failAllocation = nth; }
 
 bool AllocateCoxFit(CoxFit& fit, int32_t m)
 {

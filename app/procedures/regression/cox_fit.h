@@ -100,3 +100,10 @@ bool FitCoxModel(const CoxFitInput& input, int32_t p, CoxFit& fit, CoxFitWork& w
 
 // For tests: the iteration limit (0 restores 1,000).
 void SetCoxIterationLimit(int32_t limit);
+
+// A zeroed block of the given size for the Cox modules' own arrays; false
+// (block nil) when the size is out of range or the memory is not there.
+bool AllocateCoxBlock(void** block, int64_t bytes);
+// For tests: the nth of these allocations from now on fails (1 = the
+// next); 0 clears the fault.
+void FailCoxAllocation(uint32_t nth);

@@ -24,6 +24,7 @@
 #include "app/base/long_operation.h"
 #include "app/document/variables_list.h"
 #include "app/procedures/regression/cox_computation.h"
+#include "app/statsupport/column_store.h"
 #include "app/statsupport/work_vectors.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
@@ -435,6 +436,50 @@ TEST_F(CoxRuns, BadInputPages)
         EXPECT_EQ(run.pages.size(), 1u);
         harness().CloseResultsWindows();
     }
+}
+
+// A column store that refuses a write while the cases are read, and each
+// block of the computation's own that cannot be had: the out-of-memory
+// message, and the run ends with false. A failure of the reading leaves no
+// cases, so the no-data page follows the message; a later one shows
+// nothing more.
+TEST_F(CoxRuns, AFailedStoreOrAllocationShowsItsMessageAndEndsTheRun)
+{
+    BuildHand();
+    for (uint64_t write : {uint64_t{1}, uint64_t{9}, uint64_t{20}}) {
+        SCOPED_TRACE(write);
+        Record p = NewRecord({{1, u"X"}, {2, u"Z"}});
+        RunCapture run;
+        FailColumnStoreWrite(write);
+        EXPECT_FALSE(Compute(*p, run));
+        FailColumnStoreWrite(0);
+        EXPECT_EQ(run.messageBoxes.size(), 1u);
+        ASSERT_EQ(run.pages.size(), 1u) << "the no-data page";
+        EXPECT_EQ(run.pages[0].parsed.ValueOf(u"Survival time"), u"Time") << run.pages[0].parsed.CellsText();
+        harness().CloseResultsWindows();
+    }
+    uint32_t nth = 1;
+    for (;; ++nth) {
+        SCOPED_TRACE(nth);
+        ASSERT_LT(nth, 200u);
+        Record p = NewRecord({{1, u"X"}, {2, u"Z"}});
+        RunCapture run;
+        FailCoxAllocation(nth);
+        const bool answer = Compute(*p, run);
+        FailCoxAllocation(0);
+        if (answer) {
+            // Past the last allocation: the run is whole again.
+            EXPECT_TRUE(run.messageBoxes.empty());
+            EXPECT_TRUE(run.pages.empty());
+            EXPECT_FALSE(p->fitFailed);
+            break;
+        }
+        EXPECT_EQ(run.messageBoxes.size(), 1u);
+        // The reading's own blocks (labels, owners) come first.
+        EXPECT_EQ(run.pages.size(), nth <= 2 ? 1u : 0u);
+        harness().CloseResultsWindows();
+    }
+    EXPECT_GT(nth, 20u) << "the fits, the means, the work arrays and the baseline table were all tried";
 }
 
 // Variable selection on the veteran data: trt, karno, diagtime, age,
