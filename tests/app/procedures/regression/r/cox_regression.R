@@ -148,3 +148,18 @@ show("veteran stepwise, 0.05 / 0.1: design columns", forward(0.05, 0.1, TRUE))
 show("veteran backward, P-to-remove 0.1: design columns", removeWeakest(seq_len(ncol(X)), 0.1))
 fs <- coxph(Surv(v$time, v$status) ~ X[, forward(0.05, 0.1, TRUE)], ties = "breslow", control = ctl)
 show("veteran stepwise final: coef, se", summary(fs)$coefficients[, c(1, 3)])
+
+# The ovarian data (written to ../data/ovarian.csv): futime, fustat, age
+# and ecog.ps, no tied times, so the product of the baseline factors at the
+# covariate means is the Kalbfleisch-Prentice estimate, survfit's stype = 1.
+write.csv(ovarian[, c("futime", "fustat", "age", "ecog.ps")], "../data/ovarian.csv", row.names = FALSE, quote = FALSE)
+o <- read.csv("../data/ovarian.csv")
+fito <- coxph(Surv(futime, fustat) ~ age + ecog.ps, data = o, ties = "breslow", control = ctl)
+show("ovarian: coxph(Surv(futime, fustat) ~ age + ecog.ps, ties = 'breslow')", summary(fito)$coefficients)
+show("ovarian: -2 * fito$loglik", -2 * fito$loglik)
+so <- survfit(fito, newdata = data.frame(age = mean(o$age), ecog.ps = mean(o$ecog.ps)), stype = 1)
+show("ovarian: survfit(fito, newdata = means, stype = 1): event times, survival",
+     cbind(so$time, so$surv)[so$n.event > 0, ])
+wo <- written(o$futime, o$fustat, cbind(o$age, o$ecog.ps))
+show("ovarian written out: m2ll, coef, se", wo[c("m2ll", "coef", "se")])
+show("ovarian written out: baseline rows (time, S, H0)", cbind(wo$times, wo$survival, wo$H0))

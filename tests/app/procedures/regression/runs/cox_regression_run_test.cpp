@@ -324,6 +324,61 @@ TEST_F(CoxRuns, LungFitEqualsCoxph)
     }
 }
 
+// The ovarian data, age + ecog.ps: no tied times, so the baseline survival
+// at the covariate means is the Kalbfleisch-Prentice estimate.
+TEST_F(CoxRuns, OvarianFitAndBaselineEqualCoxphAndSurvfit)
+{
+    std::string csv = ReadFixture("ovarian.csv");
+    csv.replace(0, csv.find('\n'), "Time,Status,Age,Ecog");
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv(csv));
+    Record p = NewRecord({{1, u"Age"}, {2, u"Ecog"}});
+    ComputeFine(*p);
+    EXPECT_EQ(p->caseCount, 26);
+    EXPECT_EQ(p->eventCount, 12);
+    ASSERT_EQ(p->columnCount, 2);
+    ASSERT_FALSE(p->fitFailed);
+    const CoxFit& f = p->currentFit;
+    // ovarian written out: m2ll, coef, se
+    const double coef[] = {0.161501220364659609, 0.018661860233260372};
+    const double se[] = {0.049922579290851678, 0.599084573488196770};
+    // coxph(Surv(futime, fustat) ~ age + ecog.ps, ties = "breslow")
+    const double rCoef[] = {0.161501220364668380, 0.018661860233281993};
+    const double rSe[] = {0.049922587261013826, 0.599084587762435894};
+    for (int k = 0; k < 2; ++k) {
+        ExpectRelative(f.coefficients[k], coef[k], 1e-10, "b");
+        ExpectRelative(f.standardErrors[k], se[k], 1e-10, "se");
+        ExpectRelative(f.coefficients[k], rCoef[k], 1e-6, "coxph b");
+        ExpectRelative(f.standardErrors[k], rSe[k], 1e-4, "coxph se");
+    }
+    ExpectRelative(f.minus2LogLikelihood, 55.675323392027714, 1e-10, "-2LL");
+    // -2 * fito$loglik
+    EXPECT_NEAR(f.minus2LogLikelihood, 55.675323392026499, 1e-4);
+    EXPECT_NEAR(f.nullMinus2LogLikelihood, 69.969880742325117, 1e-4);
+    // ovarian written out: baseline rows (time, S, H0), and
+    // survfit(fito, newdata = means, stype = 1): survival
+    const double rows[12][4] = {
+        {59, 0.98690926512474697, 1.4742934351284824e-06, 0.98690927387781491},
+        {115, 0.97039571386358037, 3.3622149603352500e-06, 0.97039573255080724},
+        {156, 0.95017766656299130, 5.7178933719106262e-06, 0.95017769610486968},
+        {268, 0.92279033508799835, 8.9901094288634150e-06, 0.92279037439157019},
+        {329, 0.88701703782437069, 1.3413699187998231e-05, 0.88701708243301247},
+        {353, 0.85024539493096640, 1.8150707322204538e-05, 0.85024544417425607},
+        {365, 0.80905130734997921, 2.3707084791880835e-05, 0.80905135985854937},
+        {431, 0.76028807046252300, 3.0662244996178075e-05, 0.76028812646837107},
+        {464, 0.70879707310596218, 3.8508346605112346e-05, 0.70879713296561209},
+        {475, 0.65535679193764540, 4.7278745448133252e-05, 0.65535685488549744},
+        {563, 0.57658642499664159, 6.1605793864251589e-05, 0.57658648339615282},
+        {638, 0.49790375722426244, 7.8021000956167658e-05, 0.49790381042216642}};
+    ASSERT_EQ(p->baselineRowCount, 12);
+    for (int r = 0; r < 12; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(p->baselineTable[r].time, rows[r][0]);
+        ExpectRelative(p->baselineTable[r].survival, rows[r][1], 1e-10, "S");
+        ExpectRelative(p->baselineTable[r].cumulativeHazard, rows[r][2], 1e-10, "H0");
+        ExpectRelative(p->baselineTable[r].survival, rows[r][3], 1e-6, "survfit S");
+    }
+}
+
 // A covariate around 10^9 with a spread of a few units keeps its digits:
 // the fit equals the one on the unshifted covariate.
 TEST_F(CoxRuns, LargeMeanCovariateFitsLikeTheUnshiftedOne)
