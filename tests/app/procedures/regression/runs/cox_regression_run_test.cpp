@@ -379,6 +379,23 @@ TEST_F(CoxRuns, OvarianFitAndBaselineEqualCoxphAndSurvfit)
     }
 }
 
+// The labels of the design columns come back whole from the work file that
+// describes the design, a name of 263 characters included.
+TEST_F(CoxRuns, DesignLabelsKeepLongNames)
+{
+    const std::u16string name(kNameLength, u'x');
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Time", kTime), NumberColumn(u"Status", kStatus),
+                                          NumberColumn(name, kX), TextColumn(u"Group", kG)}));
+    MarkCategorical(u"Group");
+    Record p = NewRecord({{1, name.c_str()}, {2, u"Group"}});
+    ComputeFine(*p);
+    ASSERT_EQ(p->columnCount, 3);
+    EXPECT_EQ(std::u16string(p->columnLabels[0]), name);
+    EXPECT_EQ(std::u16string(p->columnLabels[1]), u"Group=\"A\"");
+    EXPECT_EQ(std::u16string(p->columnLabels[2]), u"Group=\"C\"");
+    EXPECT_FALSE(p->fitFailed);
+}
+
 // A covariate around 10^9 with a spread of a few units keeps its digits:
 // the fit equals the one on the unshifted covariate.
 TEST_F(CoxRuns, LargeMeanCovariateFitsLikeTheUnshiftedOne)
