@@ -44,6 +44,12 @@ bool Fit(CoxParameters& p)
 {
     const bool ok = FitCoxModel(g_run->input, p.modelColumnCount, p.currentFit, g_run->work, g_run->alpha.data());
     if (p.currentFit.failure == CoxFitFailure::kUserStop) g_run->stopped = true;
+    // A store that lost its values leaves no model to report, nor any
+    // selection to go on with: the run ends as after a failed allocation.
+    if (p.currentFit.failure == CoxFitFailure::kStoreFailed && !g_run->stopped) {
+        ShowOutOfMemoryError(LongOperationWindow);
+        g_run->stopped = true;
+    }
     return ok;
 }
 

@@ -43,6 +43,7 @@ protected:
     {
         CloseColumnStore();
         FailColumnStoreAllocation(0);
+        FailColumnStoreWrite(0);
         QvFailFileCall(QV_FAULT_WRITEFILE, 0);
         QvFailFileCall(QV_FAULT_READFILE, 0);
     }
@@ -87,6 +88,24 @@ TEST_P(ColumnStoreTest, AColumnTakesNoMoreThanItsRows)
     ColumnStoreWriteNext(2, 1.0);
     EXPECT_TRUE(ColumnStoreFailed());
     EXPECT_EQ(ColumnStoreReadNext(-1), DBL_MAX);
+}
+
+// The test fault on writes: the nth write is refused and the failure
+// stays until the next open, in either form.
+TEST_P(ColumnStoreTest, ARefusedWriteFailsTheStoreUntilTheNextOpen)
+{
+    ASSERT_TRUE(Open(2, 5));
+    FailColumnStoreWrite(3);
+    ColumnStoreWriteNext(1, 1.0);
+    ColumnStoreWriteNext(2, 2.0);
+    EXPECT_FALSE(ColumnStoreFailed());
+    ColumnStoreWriteNext(1, 3.0);
+    EXPECT_TRUE(ColumnStoreFailed());
+    ColumnStoreWriteNext(2, 4.0);
+    EXPECT_TRUE(ColumnStoreFailed());
+    ASSERT_TRUE(Open(2, 5));
+    ColumnStoreWriteNext(1, 1.0);
+    EXPECT_FALSE(ColumnStoreFailed()) << "the fault strikes once";
 }
 
 TEST_P(ColumnStoreTest, LongColumnsCrossManyBuffers)

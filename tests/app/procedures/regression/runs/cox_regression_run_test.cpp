@@ -26,6 +26,7 @@
 #include "app/procedures/regression/cox_computation.h"
 #include "app/statsupport/column_store.h"
 #include "app/statsupport/work_vectors.h"
+#include "platform/testing.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
 namespace {
@@ -510,11 +511,11 @@ TEST_F(CoxRuns, BadInputPages)
     }
 }
 
-// A column store that refuses a write while the cases are read, and each
-// block of the computation's own that cannot be had: the out-of-memory
-// message, and the run ends with false. A failure of the reading leaves no
-// cases, so the no-data page follows the message; a later one shows
-// nothing more.
+// A column store that refuses a write while the cases are read or a read
+// while the model is fitted, and each block of the computation's own that
+// cannot be had: the out-of-memory message, and the run ends with false. A
+// failure of the reading leaves no cases, so the no-data page follows the
+// message; a later one shows nothing more.
 TEST_F(CoxRuns, AFailedStoreOrAllocationShowsItsMessageAndEndsTheRun)
 {
     BuildHand();
@@ -530,6 +531,31 @@ TEST_F(CoxRuns, AFailedStoreOrAllocationShowsItsMessageAndEndsTheRun)
         EXPECT_EQ(run.pages[0].parsed.ValueOf(u"Survival time"), u"Time") << run.pages[0].parsed.CellsText();
         harness().CloseResultsWindows();
     }
+    // The store in files, too long for its buffers: a read the disk refuses
+    // while the model is fitted, in the first fit or a later one.
+    std::vector<double> t(9000), s(9000), x(9000), z(9000);
+    for (size_t i = 0; i < t.size(); ++i) {
+        t[i] = static_cast<double>(i % 700 + 1);
+        s[i] = i % 3 == 0 ? 0 : 1;
+        x[i] = static_cast<double>(i * 37 % 101) / 10.0;
+        z[i] = static_cast<double>(i * 11 % 7);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Time", t), NumberColumn(u"Status", s),
+                                          NumberColumn(u"X", x), NumberColumn(u"Z", z)}));
+    for (UINT read : {4u, 12u}) {
+        SCOPED_TRACE(read);
+        Record p = NewRecord({{1, u"X"}, {2, u"Z"}});
+        p->selectionMethod = 3;
+        RunCapture run;
+        FailColumnStoreAllocation(1);
+        QvFailFileCall(QV_FAULT_READFILE, read);
+        EXPECT_FALSE(Compute(*p, run));
+        QvFailFileCall(QV_FAULT_READFILE, 0);
+        FailColumnStoreAllocation(0);
+        EXPECT_EQ(run.messageBoxes.size(), 1u);
+        EXPECT_TRUE(run.pages.empty());
+    }
+    BuildHand();
     uint32_t nth = 1;
     for (;; ++nth) {
         SCOPED_TRACE(nth);
