@@ -190,8 +190,17 @@ bool ReadCoxData(CoxParameters& p)
         ShowOutOfMemoryError(LongOperationWindow);
         return true;
     }
-    for (int32_t j = 1; j <= m; ++j) ReadTextLine(description, WideSpan(p.columnLabels[j - 1], kNameCapacity));
+    // Every label has text, so an empty line is a line the disk lost.
+    bool lost = false;
+    for (int32_t j = 1; j <= m; ++j) {
+        ReadTextLine(description, WideSpan(p.columnLabels[j - 1], kNameCapacity));
+        lost = lost || p.columnLabels[j - 1][0] == 0;
+    }
     CloseDiskFile(description);
+    if (lost) {
+        ShowOutOfMemoryError(LongOperationWindow);
+        return true;
+    }
     std::vector<std::unique_ptr<DesignColumn>> columns;
     for (int32_t j = 1; j <= m; ++j) {
         const Planned& c = plan[static_cast<size_t>(j - 1)];

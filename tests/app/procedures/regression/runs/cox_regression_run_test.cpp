@@ -511,14 +511,26 @@ TEST_F(CoxRuns, BadInputPages)
     }
 }
 
-// A column store that refuses a write while the cases are read or a read
-// while the model is fitted, and each block of the computation's own that
+// A design description that cannot be read back, a column store that
+// refuses a write while the cases are read or a read while the model is
+// fitted, and each block of the computation's own that
 // cannot be had: the out-of-memory message, and the run ends with false. A
 // failure of the reading leaves no cases, so the no-data page follows the
 // message; a later one shows nothing more.
 TEST_F(CoxRuns, AFailedStoreOrAllocationShowsItsMessageAndEndsTheRun)
 {
     BuildHand();
+    {
+        // The design description cannot be read back.
+        Record p = NewRecord({{1, u"X"}, {2, u"Z"}});
+        RunCapture run;
+        QvFailFileCall(QV_FAULT_READFILE, 1);
+        EXPECT_FALSE(Compute(*p, run));
+        QvFailFileCall(QV_FAULT_READFILE, 0);
+        EXPECT_EQ(run.messageBoxes.size(), 1u);
+        EXPECT_EQ(run.pages.size(), 1u) << "the no-data page";
+        harness().CloseResultsWindows();
+    }
     for (uint64_t write : {uint64_t{1}, uint64_t{9}, uint64_t{20}}) {
         SCOPED_TRACE(write);
         Record p = NewRecord({{1, u"X"}, {2, u"Z"}});
