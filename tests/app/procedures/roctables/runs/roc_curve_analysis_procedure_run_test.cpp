@@ -182,6 +182,22 @@ TEST_F(RocCurveAnalysisProcedure, ScriptPrevalence)
     }
 }
 
+// The cost criterion's footnote gives the prevalence with one percent sign.
+TEST_F(RocCurveAnalysisProcedure, CostFootnoteNamesThePrevalence)
+{
+    const CapturedPage& page = Line({{u"VARIABLE", u"v1"},
+                                     {u"FACTOR", u"c1"},
+                                     {u"ROCC_PREVALENCE", u"30"},
+                                     {u"ROCC_CALCOPTCUTOFF", u"1"}});
+    *ScriptSettingField<uint8_t>(ScriptSetting::RocOptimalCost) = 0;
+    ASSERT_NE(page.window, nullptr);
+    std::string html = page.html;
+    for (size_t at = html.find("&nbsp;"); at != std::string::npos; at = html.find("&nbsp;", at)) html.replace(at, 6, " ");
+    EXPECT_NE(html.find("Disease prevalence: 30%<"), std::string::npos) << page.parsed.CellsText();
+    EXPECT_EQ(html.find("%%"), std::string::npos);
+    harness().CloseResultsWindows();
+}
+
 // Blocks of earlier forms re-run as the block of today that means the same:
 // version 1 with the default seed, replications 0 with 1000, the older
 // sample-prevalence byte, no costs as the default costs.
