@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_save.h"
 #include "app/document/recent_commands.h"
+#include "app/document/saved_analyses.h"
+#include "app/framework/saved_analyses.h"
 #include "app/framework/option_dialogs.h"
 #include "app/framework/script_settings.h"
 #include "app/procedures/roctables/roc_curve_analysis.h"
@@ -23,6 +26,7 @@
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
+#include "common/test_folder.h"
 
 namespace {
 
@@ -180,6 +184,40 @@ TEST_F(RocCurveAnalysisProcedure, ScriptPrevalence)
         EXPECT_EQ(RealAt(page.blob, B::PrevalencePercent), c.percent);
         harness().CloseResultsWindows();
     }
+}
+
+// The saved item kept in a document re-runs from the navigator, after the
+// document was saved and opened, to the page of the run that made it.
+TEST_F(RocCurveAnalysisProcedure, ASavedItemReRunsAfterTheDocumentIsSavedAndOpened)
+{
+    const CapturedPage& page = Line({{u"VARIABLE", u"v1"},
+                                     {u"FACTOR", u"c1"},
+                                     {u"ROCC_PREVALENCE", u"30"},
+                                     {u"ROCC_LISTSENSSPEC", u"1"},
+                                     {u"ROCC_LISTLRATIOS", u"1"},
+                                     {u"ROCC_LISTPREDICT", u"1"}});
+    ASSERT_TRUE(page.item.has_value());
+    const std::string cells = page.parsed.CellsText();
+    SavedAnalysis copy = *page.item;
+    std::vector<uint8_t> blob = page.blob;
+    copy.blob = blob.data();
+    copy.blobSize = static_cast<uint32_t>(blob.size());
+    copy.packed = false;
+    AddSavedAnalysis(&copy);
+    harness().CloseResultsWindows();
+    const std::string document = qvtest::ConfigFolder() + "/roc_saved.qv1";
+    ASSERT_TRUE(SaveDocument(false, true, WideView(FromUtf8(document))));
+    RunCapture open;
+    ASSERT_TRUE(harness().OpenDocument(FromUtf8(document), open));
+    const SavedAnalysis* stored = nullptr;
+    for (SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
+        if (node->item && node->title == 0 && node->item->typeId == kRocCurveAnalysisType) stored = node->item;
+    ASSERT_NE(stored, nullptr);
+    RunCapture rerun;
+    harness().CaptureAction([&] { RecallSavedAnalysis(true, stored, false); }, rerun);
+    ASSERT_NE(rerun.LastPage(), nullptr);
+    EXPECT_EQ(rerun.LastPage()->parsed.CellsText(), cells);
+    harness().CloseResultsWindows();
 }
 
 // The cost criterion's footnote gives the prevalence with one percent sign.
