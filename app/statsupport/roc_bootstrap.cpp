@@ -129,12 +129,22 @@ void WidenToEstimate(double estimate, double& low, double& high)
     if (estimate > high) high = estimate;
 }
 
+namespace {
+void (*g_replicationsObserver)(int32_t replications) = nullptr;
+} // namespace
+
+void SetRocBootstrapObserverForTesting(void (*observer)(int32_t replications))
+{
+    g_replicationsObserver = observer;
+}
+
 bool BootstrapRocStatistics(bool youden, bool table, int32_t B, uint32_t seed, int32_t n1,
                             int32_t n2, int32_t vA, int32_t vB, double w, RocInterval& area,
                             RocInterval& youdenIndex, RocInterval& youdenCriterion,
                             RocInterval& weightedCriterion, double (&tableCentres)[10],
                             double (&tableLows)[10], double (&tableHighs)[10])
 {
+    if (g_replicationsObserver) g_replicationsObserver(B);
     auto scratch = [](int32_t v) { return v >= 12 && v <= 27; };
     if (B < 1 || B > kRocBootstrapMostReplicates || n1 < 2 || n2 < 2 ||
         int64_t(n1) + n2 > kRocBootstrapMostReplicates || vA < 1 || vB < 1 ||

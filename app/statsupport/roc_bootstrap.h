@@ -41,6 +41,10 @@ bool BootstrapRocStatistics(bool youden, bool table, int32_t B, uint32_t seed, i
                             RocInterval& weightedCriterion, double (&tableCentres)[10],
                             double (&tableLows)[10], double (&tableHighs)[10]);
 
+// Test seam: the observer sees the replications of every call above as it
+// is asked for (none: no observer).
+void SetRocBootstrapObserverForTesting(void (*observer)(int32_t replications));
+
 // The lean build for resamples: the records, the area and, from records
 // 1..m, the Youden index and criterion and (w given) the weighted criterion
 // (output starting at 0). orientation -1 decides (1 when A < 0.5, else 0),

@@ -89,6 +89,10 @@ struct RocAnalysisParameters {
     bool bootstrapYouden;
     bool showSummaryTable;
     bool optimalCostCriterion;
+    // The stored block keeps these two flags inverted (1 when the list or
+    // its intervals are off): the forms its option table reads and writes.
+    uint8_t sensSpecCiOffStored;
+    uint8_t criterionListOffStored;
 };
 
 // The replications a stored block or a script line asks for, as a run may

@@ -244,6 +244,7 @@ const std::set<uint32_t> kBuiltMethodComparisonGraphs = {ID_GRAPHS_MOUNTAIN_PLOT
                                                            ID_GRAPHS_PREDICTIVE_VALUES_VERSUS_PREVALENCE};
 const std::set<uint32_t> kBuiltCumulativeFrequency = {ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION};
 const std::set<uint32_t> kBuiltDataComparison = {ID_GRAPHS_DATA_COMPARISON_GRAPH};
+const std::set<uint32_t> kBuiltRocCurveAnalysis = {ID_STATISTICS_ROC_CURVE_ANALYSIS};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -277,6 +278,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltMethodComparisonGraphs.count(row.id)) continue;
         if (kBuiltCumulativeFrequency.count(row.id)) continue;
         if (kBuiltDataComparison.count(row.id)) continue;
+        if (kBuiltRocCurveAnalysis.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
