@@ -80,9 +80,11 @@ TEST_F(FileCopy, ACopyThatCannotTakeTheTargetsPlaceFailsAndKeepsTheOldTarget)
 // Holds the source locked against readers while a helper thread moves the
 // stopped clock on, releasing the lock once releaseAt has passed (never
 // when it is 0). Answers the copy's result and the clock's time at its end.
-// The clock runs ten times faster than real time, no faster: the copy runs
-// on another thread, and on a loaded machine a thread may stand still for
-// a good part of a second, in which the clock must not run away.
+// The clock runs twice as fast as real time, no faster: the copy runs on
+// another thread, and on a loaded machine a thread may stand still for a
+// good part of a second, in which the clock must not run away (at ten
+// times real time a copy thread that stood still for 0.75 s missed the
+// release by the whole limit).
 std::pair<bool, ULONGLONG> CopyAgainstLock(const std::u16string& source, const std::u16string& target,
                                            ULONGLONG releaseAt)
 {
@@ -95,8 +97,8 @@ std::pair<bool, ULONGLONG> CopyAgainstLock(const std::u16string& source, const s
     std::thread clock([&] {
         ULONGLONG now = kStart;
         while (!done) {
-            now += 10;
-            QvAdvanceTestClock(10);
+            now += 2;
+            QvAdvanceTestClock(2);
             if (releaseAt != 0 && now >= kStart + releaseAt && lock != INVALID_HANDLE_VALUE) {
                 CloseHandle(lock);
                 lock = INVALID_HANDLE_VALUE;
