@@ -73,6 +73,14 @@ bool CopyScriptText(WideSpan slot, const ScriptText* text)
     return true;
 }
 
+void CopyScriptVariableList(WCHAR (*names)[kNameCapacity], int32_t count)
+{
+    const ScriptArguments* arguments = CurrentScriptArguments();
+    if (arguments == nullptr) return;
+    for (int32_t i = 0; i < count && i < kScriptVariableListSize; ++i)
+        CopyScriptText(WideSpan(names[i], kNameCapacity), arguments->VariableList[i]);
+}
+
 void ClearScriptArguments()
 {
     if (!g_arguments) return;

@@ -103,6 +103,10 @@ bool SetScriptArgumentText(const ScriptText*& field, WideView text);
 // 264-character name slot (cut to the slot, terminated); true when it
 // copied, false, the slot unchanged, for a field that was never set.
 bool CopyScriptText(WideSpan slot, const ScriptText* text);
+// The script's variable list (COVARIATE1, 2, ...) into the first count name
+// slots, each as CopyScriptText copies it; an entry never set leaves its
+// slot unchanged. Nothing while no script argument record exists.
+void CopyScriptVariableList(WCHAR (*names)[kNameCapacity], int32_t count);
 
 // For the tests and the headless runs, which start each case from no
 // parameters: empties the record (texts freed, initial values) or frees it

@@ -268,15 +268,7 @@ void WriteComparisons(const FriedmanParameters& p)
 // number the line did not give leaves its slot empty.
 void PrepareRecord(FriedmanParameters& p, ProcedureRoad road, int32_t)
 {
-    if (road != ProcedureRoad::Script) return;
-    const ScriptArguments* arguments = CurrentScriptArguments();
-    if (arguments == nullptr) return;
-    for (int32_t slot = 0; slot < kFriedmanVariableSlots; ++slot) {
-        const ScriptText* text = arguments->VariableList[slot];
-        if (text == nullptr) continue;
-        const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(text->length, kScriptTextLength));
-        CopyString(WideSpan(p.names[slot]), WideView(text->characters, length));
-    }
+    if (road == ProcedureRoad::Script) CopyScriptVariableList(p.names, kFriedmanVariableSlots);
 }
 
 void ReadBlockDefaults(FriedmanParameters& p, SavedAnalysis&)

@@ -273,11 +273,7 @@ void WriteFooter(P& p, bool link)
 // unassigned entries leaving their slots empty.
 void PrepareRecord(P& p, ProcedureRoad road, int32_t)
 {
-    if (road != ProcedureRoad::Script) return;
-    const ScriptArguments* arguments = CurrentScriptArguments();
-    if (arguments == nullptr) return;
-    for (int32_t slot = 0; slot < kIntraclassVariableSlots; ++slot)
-        CopyScriptText(WideSpan(p.names[slot], kNameCapacity), arguments->VariableList[slot]);
+    if (road == ProcedureRoad::Script) CopyScriptVariableList(p.names, kIntraclassVariableSlots);
 }
 
 // The dialog shows the one-way model as 1 and the two-way model as 2,

@@ -336,11 +336,7 @@ void WriteFooter(P& p, bool links)
 // unassigned entries leaving their slots empty.
 void PrepareRecord(P& p, ProcedureRoad road, int32_t)
 {
-    if (road != ProcedureRoad::Script) return;
-    const ScriptArguments* arguments = CurrentScriptArguments();
-    if (arguments == nullptr) return;
-    for (int32_t v = 0; v < kRepeatedMeasuresMaxVariables; ++v)
-        CopyScriptText(WideSpan(p.variableNames[v], kNameCapacity), arguments->VariableList[v]);
+    if (road == ProcedureRoad::Script) CopyScriptVariableList(p.variableNames, kRepeatedMeasuresMaxVariables);
 }
 
 bool AskDialog(P& p, bool)

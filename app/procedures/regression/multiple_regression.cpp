@@ -38,11 +38,7 @@ void PrepareRecord(P& p, ProcedureRoad road, int32_t)
         WriteScriptSetting(ScriptSetting::PEnter, enter);
         WriteScriptSetting(ScriptSetting::PRemove, remove);
     }
-    if (road != ProcedureRoad::Script) return;
-    const ScriptArguments* arguments = CurrentScriptArguments();
-    if (arguments == nullptr) return;
-    for (int32_t v = 0; v < kMultipleRegressionMaxVariables; ++v)
-        CopyScriptText(WideSpan(p.independentNames[v], kNameCapacity), arguments->VariableList[v]);
+    if (road == ProcedureRoad::Script) CopyScriptVariableList(p.independentNames, kMultipleRegressionMaxVariables);
 }
 
 // The block's layout: the older one is read by its own offsets. Then what
