@@ -176,6 +176,11 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CumulativeAxisTickCount, I32, 6},
     {S::CumulativeAxisMinorTicks, I32, 3},
     {S::DataComparisonStyle, U16, 1},
+    {S::SerialMeasure, U32, 9},
+    {S::SerialTestMethod, U32, 0},
+    {S::SerialBaseline, U32, 0},
+    {S::SerialRelativeTime, U8, 0},
+    {S::SerialNormalityTest, U32, 3},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -165,6 +165,11 @@ enum class ScriptSetting : uint8_t {
     CumulativeAxisTickCount,    // i32, 6
     CumulativeAxisMinorTicks,   // i32, 3: minor ticks between two tick values
     DataComparisonStyle,        // u16, 1: the data comparison graph's elements
+    SerialMeasure,              // u32, 9: serial measurements' summary measure
+    SerialTestMethod,           // u32: 0 automatic, 1 parametric, 2 on logarithms, 3 non-parametric
+    SerialBaseline,             // u32: the area's baseline, 0 zero, 1 first value, 2 minimum
+    SerialRelativeTime,         // u8
+    SerialNormalityTest,        // u32, 3
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -12,6 +12,7 @@
 #include "app/framework/dialog_controls.h"
 #include "app/framework/variables_dialog.h"
 #include "app/framework/variables_dialog_commands.h"
+#include "lang/framework_ids.h"
 #include "platform/common_controls.h"
 #include "platform/controls.h"
 #include "platform/user.h"
@@ -1184,7 +1185,10 @@ void UpdateProbitLayout(HWND dialog)
 
 void FillSerialChoiceComboA(HWND dialog)
 {
-    FillStringList(dialog, C::SerialListA, {2833, 2834, 2835, 2836}, GetDialogInt(F::Option(1)));
+    FillStringList(dialog, C::SerialListA,
+                   {IDS_VARS_SERIAL_METHOD_AUTOMATIC, IDS_VARS_SERIAL_METHOD_PARAMETRIC, IDS_VARS_SERIAL_METHOD_LOG,
+                    IDS_VARS_SERIAL_METHOD_NON_PARAMETRIC},
+                   GetDialogInt(F::Option(1)));
 }
 
 void FillSerialChoiceComboB(HWND dialog)

@@ -198,6 +198,13 @@ const SettingRow kSettingFields[] = {
     {S::CumulativeAxisTickCount, &Options.CumulativeYAxisValues[1]},
     {S::CumulativeAxisMinorTicks, &Options.CumulativeYAxisValues[2]},
     {S::DataComparisonStyle, &Options.DataComparisonStyle},
+    // Serial measurements: the summary measure, the test method, the
+    // area's baseline, relative time and the normality test.
+    {S::SerialMeasure, &Options.SerialMeasurementValues[0]},
+    {S::SerialTestMethod, &Options.SerialMeasurementValues[1]},
+    {S::SerialBaseline, &Options.SerialMeasurementValues[2]},
+    {S::SerialRelativeTime, &Options.SerialMeasurementFlag},
+    {S::SerialNormalityTest, &Options.SerialMeasurementValue},
 };
 
 } // namespace
