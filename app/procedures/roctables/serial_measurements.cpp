@@ -13,6 +13,7 @@
 #include "app/base/text_fields.h"
 #include "app/base/ui_strings.h"
 #include "app/document/variables_list.h"
+#include "app/framework/analysis_types.h"
 #include "app/framework/procedure_items.h"
 #include "app/framework/procedure_lifecycle.h"
 #include "app/framework/recall_registry.h"
@@ -59,6 +60,7 @@ bool ReadKey(FactorExpression& e, uint32_t i, double& number, bool& numeric, WCH
 }
 
 struct Reader {
+    explicit Reader(R& record) : r(record) {}
     R& r;
     const ListEntry* groupEntry = nullptr;
     // The cases of each group by identification: a number by value, a text
@@ -216,7 +218,7 @@ bool ReadSerialMeasurementsData(R& r)
         return false;
     FactorExpression* group = nullptr;
     FactorExpression* id = nullptr;
-    Reader reader{r};
+    Reader reader(r);
     r.noCaseVariable = IsFactorTextUsed(WideView(r.caseName)) ? 0 : 1;
     if (!r.noCaseVariable) {
         if (!CompileFactorExpression(WideView(r.caseName), e[3])) return false;

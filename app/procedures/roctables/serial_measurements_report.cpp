@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "app/base/number_format.h"
 #include "app/base/sorting.h"
@@ -16,6 +17,7 @@
 #include "lang/framework_ids.h"
 #include "lang/procedures_common_ids.h"
 #include "lang/roctables_ids.h"
+#include "lang/worksheet_ids.h"
 #include "platform/user.h"
 
 namespace {
@@ -135,7 +137,7 @@ void WriteGroupStatistics(const R& r, int32_t width)
     WriteHtml("<tr><th class='thtl' width=130>");
     WriteUiLabel(kNormalText, IDS_SERIAL_GROUP_LABEL);
     WriteHtml("</th>");
-    uint32_t headings[6] = {IDS_LABEL_N, log ? IDS_LABEL_GEOMETRIC_MEAN : IDS_ONE_WAY_MEAN, IDS_LABEL_CI,
+    const uint32_t headings[6] = {IDS_LABEL_N, static_cast<uint32_t>(log ? IDS_LABEL_GEOMETRIC_MEAN : IDS_ONE_WAY_MEAN), IDS_LABEL_CI,
                             IDS_LABEL_SD, IDS_SUMMARY_MEDIAN, IDS_LABEL_CI};
     for (uint32_t id : headings) {
         if (log && id == IDS_LABEL_SD) continue;

@@ -153,18 +153,18 @@ TEST_F(SerialMeasurements, ThreeGroupsAnalysisOfVarianceAndPairwiseComparison)
     }
     // a <- anova(lm(area ~ factor(g))); a$`Sum Sq`; a$`F value`[1]; a$`Pr(>F)`[1]
     const double between = 6004.166944444446, within = 912.37749999999983;
-    const auto b = Row(page, u"Between groups (influence factor)");
+    const auto b = Row(page, u"Between groups (influence of the factor)");
     ASSERT_GE(b.size(), 4u) << page.parsed.CellsText();
     EXPECT_EQ(b[1], Fmt(between, 4));
     EXPECT_EQ(b[2], u"2");
     EXPECT_EQ(b[3], Fmt(between / 2, 4));
-    const auto w = Row(page, u"Within groups (other fluctuations)");
+    const auto w = Row(page, u"Within groups (other variation)");
     ASSERT_GE(w.size(), 4u);
     EXPECT_EQ(w[1], Fmt(within, 4));
     EXPECT_EQ(w[2], u"15");
     EXPECT_EQ(w[3], Fmt(within / 15, 4));
     EXPECT_EQ(page.parsed.ValueOf(u"F-ratio"), Fmt(49.355943217948003, 3));
-    EXPECT_EQ(page.parsed.ValueOf(u"Significance level"), PValueText(true, false, 2.5242970523011474e-07, 3));
+    EXPECT_EQ(page.parsed.ValueOf(u"Significance level"), PValueText(false, false, 2.5242970523011474e-07, 3));
     // The pairwise lists: o <- order(m); a pair apart when |m_p - m_j| >
     // qtukey(0.95, nmeans = |j - p| + 1, df = 15) * sqrt(MSW/2 (1/n_p + 1/n_j)):
     // 1 from (2)(3), 2 from (1)(3), 3 from (1)(2).
@@ -194,7 +194,7 @@ TEST_F(SerialMeasurements, ThreeGroupsKruskalWallis)
     // H written out: 12 / (N (N + 1)) sum(R_g^2 / n_g) - 3 (N + 1) (no ties here)
     EXPECT_EQ(page.parsed.ValueOf(u"Test statistic"), Fmt(14.748538011695899, 4));
     EXPECT_EQ(page.parsed.ValueOf(u"Corrected for ties Ht"), Fmt(14.748538011695913, 4));
-    EXPECT_EQ(page.parsed.ValueOf(u"Significance level"), PValueText(true, false, 0.00062718499948723454, 4));
+    EXPECT_EQ(page.parsed.ValueOf(u"Significance level"), PValueText(false, false, 0.00062718499948723454, 4));
     // tapply(rank(area), g, mean)
     const double ranks[] = {3.6666666666666665, 9.3333333333333339, 15.5};
     const char16_t* labels[] = {u"1", u"2", u"3"};
@@ -223,8 +223,9 @@ TEST_F(SerialMeasurements, TwoGroupsTTestAndMannWhitneyAndTheBlock)
     EXPECT_EQ(page.parsed.ValueOf(u"Difference"), Fmt(18.575000000000003, 4));
     EXPECT_EQ(page.parsed.ValueOf(u"95% CI of the difference"), Interval(8.3343612287220026, 28.815638771278003, 4));
     EXPECT_EQ(page.parsed.ValueOf(u"Test statistic t"), Fmt(4.0415134348577348, 3));
-    EXPECT_EQ(page.parsed.ValueOf(u"Degrees of Freedom (DF)"), u"10");
-    EXPECT_EQ(page.parsed.ValueOf(u"Two-tailed probability"), PValueText(true, false, 0.0023554848434145428, 4));
+    EXPECT_EQ(page.parsed.ValueOf(u"Degrees of freedom (DF)"), u"10");
+    EXPECT_EQ(page.parsed.ValueOf(u"Two-tailed probability"), PValueText(false, false, 0.0023554848434145428, 4))
+        << page.parsed.CellsText();
     const std::vector<uint8_t> blob = page.blob;
     ASSERT_EQ(blob.size(), 44744u);
     EXPECT_EQ(TextAt(blob, B::TimeVariable), u"time");
@@ -355,7 +356,7 @@ TEST_F(SerialMeasurements, CaseOrderAndGroupOrder)
     // Group rows in order 9, 10, B.
     std::vector<std::u16string> order;
     for (const PageTable& t : page.parsed.tables)
-        if (!t.rows.empty() && !t.rows[0].empty() && t.rows[0][0] == u"Group" && t.rows[0].size() >= 6)
+        if (!t.rows.empty() && t.rows[0].size() == 7 && t.rows[0][0] == u"Group" && t.rows[0][1] == u"n")
             for (size_t i = 1; i < t.rows.size(); ++i) order.push_back(t.rows[i][0]);
     EXPECT_EQ(order, (std::vector<std::u16string>{u"9", u"10", u"B"}));
 }
@@ -368,7 +369,7 @@ TEST_F(SerialMeasurements, BadInput)
     ASSERT_TRUE(harness().BuildWorksheetFromCsv("time,value,case,group\n0,1,1,1\n1,2,1,1\n2,3,1,1\n"
                                                  "0,1,2,1\n1,2,2,1\n3,3,2,1\n"));
     Names n;
-    n.value = u"nothing";
+    n.filter = u"time>100";
     const CapturedPage& none = Menu(n, Settings{});
     EXPECT_FALSE(none.html.empty());
     EXPECT_FALSE(none.item.has_value());
