@@ -17,6 +17,7 @@
 #include "app/procedures/roctables/serial_measurements.h"
 #include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
+#include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
@@ -305,6 +306,28 @@ TEST_F(SerialMeasurements, RelativeTimeIsKeptInTheBlock)
     ReadMissedPages(rerun);
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_EQ(CaseTable(*rerun.LastPage()), cases);
+
+    // The dialog of a re-run shows the kept flag: OK gives the same table,
+    // and the box cleared gives the times as measured, kept in the block.
+    RunCapture confirmed;
+    QvAnswerDialog(IDD_VARS_SERIAL);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(harness().Rerun(*page.item, blob, true, confirmed));
+    ReadMissedPages(confirmed);
+    ASSERT_NE(confirmed.LastPage(), nullptr);
+    EXPECT_EQ(CaseTable(*confirmed.LastPage()), cases);
+    RunCapture cleared;
+    QvAnswerDialog(IDD_VARS_SERIAL);
+    QvAnswerSetCheck(IDC_VARS_BOX_7049, BST_UNCHECKED);
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(harness().Rerun(*page.item, blob, true, cleared));
+    ReadMissedPages(cleared);
+    ASSERT_NE(cleared.LastPage(), nullptr);
+    ASSERT_EQ(cleared.LastPage()->blob.size(), 44744u);
+    EXPECT_EQ(cleared.LastPage()->blob[B::RelativeTime], 0);
+    const auto measured = CaseTable(*cleared.LastPage());
+    ASSERT_EQ(measured.size(), 4u);
+    EXPECT_EQ(measured[1].back(), Fmt(12, 4));
 
     blob[B::RelativeTime] = 0;
     RunCapture older;
