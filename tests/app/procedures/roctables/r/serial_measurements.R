@@ -68,3 +68,10 @@ e1 <- ea[eg == 1]; e2 <- ea[eg == 2]
 w <- wilcox.test(e1, e2, exact = TRUE)
 re <- rank(c(e1, e2))
 p("skewed U, P, mean ranks", c(min(w$statistic, 144 - w$statistic), w$p.value, mean(re[1:12]), mean(re[13:24])))
+
+# Two groups on the logarithms of the areas (method 2).
+t <- t.test(log10(s2), log10(s1), var.equal = TRUE)
+p("log t, difference, ci", c(t$statistic, mean(log10(s2)) - mean(log10(s1)), t$conf.int))
+p("log ratio and its ci", 10^c(mean(log10(s2)) - mean(log10(s1)), t$conf.int))
+p("log t P", t$p.value)
+p("geometric means", c(10^mean(log10(s1)), 10^mean(log10(s2))))

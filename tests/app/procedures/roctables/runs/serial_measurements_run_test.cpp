@@ -254,6 +254,33 @@ TEST_F(SerialMeasurements, TwoGroupsTTestAndMannWhitneyAndTheBlock)
         << ranks.parsed.CellsText();
 }
 
+// Two groups on the logarithms: geometric means, no SD column, the
+// t-test of the logarithms and its back-transformed ratio.
+TEST_F(SerialMeasurements, TwoGroupsOnLogarithms)
+{
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadFixture("serial_groups.csv")));
+    Names n;
+    n.filter = u"group<3";
+    Settings s;
+    s.method = 2;
+    const CapturedPage& page = Menu(n, s);
+    ASSERT_FALSE(page.html.empty());
+    const auto heading = Row(page, u"Group");
+    ASSERT_EQ(heading.size(), 6u) << page.parsed.CellsText();
+    EXPECT_EQ(heading[2], u"Geometric mean");
+    // 10^mean(log10(s1)), 10^mean(log10(s2))
+    EXPECT_EQ(Row(page, u"1")[2], Fmt(71.322854674449104, 3));
+    EXPECT_EQ(Row(page, u"2")[2], Fmt(89.740285716128128, 3));
+    // t <- t.test(log10(s2), log10(s1), var.equal = TRUE); t$statistic;
+    // mean(log10(s2)) - mean(log10(s1)); t$conf.int; t$p.value; 10^ of them
+    EXPECT_EQ(page.parsed.ValueOf(u"Difference"), Fmt(0.099758730561958497, 4));
+    EXPECT_EQ(page.parsed.ValueOf(u"95% CI of the difference"), Interval(0.046167350499092416, 0.15335011062482456, 4));
+    EXPECT_EQ(page.parsed.ValueOf(u"Test statistic t"), Fmt(4.1476129767359238, 3));
+    EXPECT_EQ(page.parsed.ValueOf(u"Two-tailed probability"), PValueText(false, false, 0.00198756592940834, 4));
+    EXPECT_EQ(page.parsed.ValueOf(u"Ratio of geometric means"), Fmt(1.2582262183103132, 4));
+    EXPECT_EQ(page.parsed.ValueOf(u"95% CI of the ratio"), Interval(1.1121602031607356, 1.4234758732997648, 4));
+}
+
 // Right-skewed positive areas with one area of 0: the automatic choice
 // does not try logarithms it cannot take for every value, and the
 // Mann-Whitney test stands.
@@ -403,6 +430,25 @@ TEST_F(SerialMeasurements, BadInput)
     twa.measure = 12;
     const CapturedPage& accepted = Menu(Names{}, twa);
     ASSERT_TRUE(accepted.item.has_value()) << "the time-weighted average takes different spans";
+    EXPECT_EQ(accepted.parsed.FindRow(u"Source of variation"), nullptr) << "one group: no test";
+    EXPECT_EQ(accepted.html.find("t-test"), std::string::npos);
+
+    // A first value of 0 with the percentage measures: their problem pages.
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv("time,value,case,group\n0,0,1,1\n1,2,1,1\n0,1,2,2\n1,3,2,2\n"));
+    for (uint32_t measure : {8u, 11u}) {
+        Settings percent;
+        percent.measure = measure;
+        const CapturedPage& problem = Menu(Names{}, percent);
+        EXPECT_FALSE(problem.html.empty()) << measure;
+        EXPECT_FALSE(problem.item.has_value()) << measure;
+    }
+    // Two groups of which one has a single case: statistics, no test.
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv("time,value,case,group\n0,1,1,1\n1,2,1,1\n0,1,2,1\n1,4,2,1\n"
+                                                 "0,2,3,2\n1,5,3,2\n"));
+    const CapturedPage& single = Menu(Names{}, Settings{});
+    ASSERT_TRUE(single.item.has_value());
+    EXPECT_EQ(Row(single, u"2").size(), 7u);
+    EXPECT_EQ(single.parsed.ValueOf(u"Test statistic t"), u"");
 
     std::string many = "time,value,case,group\n";
     for (int g = 1; g <= 15; ++g) many += "0,1,1," + std::to_string(g) + "\n1,2,1," + std::to_string(g) + "\n";
