@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "app/base/long_operation.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/script_settings.h"
+#include "app/procedures/roctables/serial_measurements_compute.h"
 #include "app/procedures/roctables/serial_measurements.h"
 #include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
@@ -457,6 +460,49 @@ TEST_F(SerialMeasurements, BadInput)
     EXPECT_TRUE(fifteen.html.empty());
     ASSERT_EQ(capture.messageBoxes.size(), 1u);
     EXPECT_NE(capture.messageBoxes[0].find(u"14"), std::u16string::npos);
+}
+
+// Esc at any poll of the computation (reading, the sorts, the loop over the
+// observations, the tests) ends it with nothing shown.
+TEST_F(SerialMeasurements, EscAtEveryPollShowsNothing)
+{
+    std::vector<double> t, y, c, g;
+    for (int32_t i = 0; i < 8000; ++i) {
+        c.push_back(i / 5 + 1);
+        t.push_back(4 - i % 5);
+        g.push_back((i / 5) % 3 + 1);
+        y.push_back((i * 7919) % 1009 / 10.0);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"time", t), NumberColumn(u"value", y),
+                                          NumberColumn(u"case", c), NumberColumn(u"group", g)}));
+    auto run = [](int32_t escAt) {
+        void* record = NewProcedureRecord(kSerialMeasurementsSpec, ProcedureRoad::Menu, 0);
+        auto& r = *static_cast<SerialMeasurementsRecord*>(record);
+        CopyString(WideSpan(r.timeName), WideView(u"time"));
+        CopyString(WideSpan(r.valueName), WideView(u"value"));
+        CopyString(WideSpan(r.caseName), WideView(u"case"));
+        CopyString(WideSpan(r.groupName), WideView(u"group"));
+        r.measure = kSerialArea;
+        r.normalityTest = 3;
+        if (escAt > 0) PressEscAtPoll(static_cast<uint64_t>(escAt));
+        const bool done = ComputeSerialMeasurements(r);
+        EndLongOperation();
+        PressEscAtPoll(0);
+        FreeProcedureRecord(kSerialMeasurementsSpec, record);
+        return done;
+    };
+    const uint64_t before = LongOperationPollCount();
+    ASSERT_TRUE(run(0));
+    const int32_t polls = static_cast<int32_t>(LongOperationPollCount() - before);
+    ASSERT_GT(polls, 3);
+    for (int32_t at = 1; at <= polls; ++at) {
+        RunCapture stopped;
+        bool done = true;
+        harness().CaptureAction([&] { done = run(at); }, stopped);
+        EXPECT_FALSE(done) << at;
+        EXPECT_TRUE(stopped.pages.empty()) << at;
+        EXPECT_TRUE(stopped.messageBoxes.empty()) << at;
+    }
 }
 
 } // namespace
