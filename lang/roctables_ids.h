@@ -104,3 +104,9 @@
 #define IDS_SERIAL_MEASURE_BELOW 21246
 #define IDS_SERIAL_MEASURE_AT_MOST 21247
 #define IDS_SERIAL_DIFFERENT_FROM 23080
+// Its problem pages: group statistics that cannot be formed, cases of
+// different first or last times, a first value of 0 for the percentages.
+#define IDS_SERIAL_NO_STATISTICS 23085
+#define IDS_SERIAL_DIFFERENT_TIMES 23086
+#define IDS_SERIAL_FIRST_ZERO_CHANGE 23087
+#define IDS_SERIAL_FIRST_ZERO_DEVIATION 23088

@@ -33,17 +33,19 @@ constexpr int32_t kGroupOfMeasureVector = 6;
 constexpr int32_t kScratchVector = 7;
 constexpr int32_t kIndicatorVector = 8;
 
-// Problem pages.
-constexpr int32_t kStatisticsProblem = 9;
-constexpr int32_t kTimesProblem = 10;
-constexpr int32_t kPercentChangeProblem = 11;
-constexpr int32_t kPercentDeviationProblem = 12;
+// Problem pages. The shared pages of a row's invalid value name other
+// procedures' problems (a Box-Cox value, a negative weight, a date, a time
+// order) under these kinds, so each page here says its own.
+constexpr uint32_t kStatisticsProblem = IDS_SERIAL_NO_STATISTICS;
+constexpr uint32_t kTimesProblem = IDS_SERIAL_DIFFERENT_TIMES;
+constexpr uint32_t kPercentChangeProblem = IDS_SERIAL_FIRST_ZERO_CHANGE;
+constexpr uint32_t kPercentDeviationProblem = IDS_SERIAL_FIRST_ZERO_DEVIATION;
 
 bool Cancelled() { return LongOperation.CancelRequested; }
 
-void WriteProblemPage(int32_t kind)
+void WriteProblemPage(uint32_t messageId)
 {
-    WriteInvalidRowReportFor(kind, kSerialMeasurementsReportId, IDS_SERIAL_TITLE, WideView(), WideView(), 0);
+    WriteLimitMessageReport(kSerialMeasurementsReportId, IDS_SERIAL_TITLE, messageId, 0);
 }
 
 // --- the cases ---------------------------------------------------------

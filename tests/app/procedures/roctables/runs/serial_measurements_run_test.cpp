@@ -427,7 +427,7 @@ TEST_F(SerialMeasurements, BadInput)
     EXPECT_FALSE(none.html.empty());
     EXPECT_FALSE(none.item.has_value());
     const CapturedPage& times = Menu(Names{}, Settings{});
-    EXPECT_FALSE(times.html.empty());
+    EXPECT_NE(times.parsed.CellsText().find("same first and last time"), std::string::npos) << times.html;
     EXPECT_FALSE(times.item.has_value()) << "a problem page keeps no analysis";
     Settings twa;
     twa.measure = 12;
@@ -442,7 +442,7 @@ TEST_F(SerialMeasurements, BadInput)
         Settings percent;
         percent.measure = measure;
         const CapturedPage& problem = Menu(Names{}, percent);
-        EXPECT_FALSE(problem.html.empty()) << measure;
+        EXPECT_NE(problem.parsed.CellsText().find("a first value of 0"), std::string::npos) << measure;
         EXPECT_FALSE(problem.item.has_value()) << measure;
     }
     // Two groups of which one has a single case: statistics, no test.
