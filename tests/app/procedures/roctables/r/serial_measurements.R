@@ -1,6 +1,10 @@
 # Expected values of the serial measurements tests, base R only.
 # Run: Rscript tests/app/procedures/roctables/r/serial_measurements.R
 # (from the source root); prints every value with %.17g.
+# The fixtures data/serial_groups.csv (3 groups of 6 cases at times 0, 1,
+# 2, 4, 6) and data/serial_skewed.csv (2 groups of 12 cases, each case
+# constant at times 0, 1, 2, its areas right-skewed with one of 0) were
+# written once by a seeded script and are read here as they stand.
 p <- function(label, x) cat(sprintf("%s: %s\n", label, paste(sprintf("%.17g", x), collapse = ", ")))
 auc <- function(t, y, b = 0) sum(diff(t) * ((head(y, -1) + tail(y, -1)) / 2 - b))
 
