@@ -176,6 +176,8 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CumulativeAxisTickCount, I32, 6},
     {S::CumulativeAxisMinorTicks, I32, 3},
     {S::DataComparisonStyle, U16, 1},
+    {S::SummaryTableStatistics, U32, 18099},
+    {S::SummaryTableLayout, U8, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -165,6 +165,8 @@ enum class ScriptSetting : uint8_t {
     CumulativeAxisTickCount,    // i32, 6
     CumulativeAxisMinorTicks,   // i32, 3: minor ticks between two tick values
     DataComparisonStyle,        // u16, 1: the data comparison graph's elements
+    SummaryTableStatistics,     // u32, 18099: the summary table's statistics, bit k statistic k
+    SummaryTableLayout,         // u8: 0 a row per variable, 1 a row per statistic
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -198,6 +198,9 @@ const SettingRow kSettingFields[] = {
     {S::CumulativeAxisTickCount, &Options.CumulativeYAxisValues[1]},
     {S::CumulativeAxisMinorTicks, &Options.CumulativeYAxisValues[2]},
     {S::DataComparisonStyle, &Options.DataComparisonStyle},
+    // The summary statistics table: its statistics and its layout.
+    {S::SummaryTableStatistics, &Options.MultiVariableTableValue},
+    {S::SummaryTableLayout, &Options.MultiVariableTableFlag},
 };
 
 } // namespace
