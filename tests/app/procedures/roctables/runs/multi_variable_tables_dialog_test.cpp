@@ -245,6 +245,17 @@ TEST_F(SummaryTableDialog, AConfirmedDialogWritesTheBlockTheMemoryAndTheOptions)
     EXPECT_EQ(code, int32_t(ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY));
 }
 
+// A remembered normality test of 0 runs, and is stored, as kind 4.
+TEST_F(SummaryTableDialog, ARememberedTestOfZeroRunsAsKind4)
+{
+    WriteScriptSetting(S::NormalityTest, 0);
+    RunCapture run;
+    Menu(run, [](HWND d) { Pick(d, {u"Y"}); });
+    ASSERT_EQ(run.pages.size(), 1u);
+    EXPECT_EQ(U32(run.pages[0].blob, 20), 4u);
+    EXPECT_EQ(ReadScriptSetting(S::NormalityTest), 4.0);
+}
+
 // Each bad entry keeps the dialog open and shows no page: no variable (the
 // picker's alert), a grouping variable or a filter that does not compile
 // (the expression problem dialog, answered with Cancel).
