@@ -110,3 +110,27 @@
 #define IDS_SERIAL_DIFFERENT_TIMES 23086
 #define IDS_SERIAL_FIRST_ZERO_CHANGE 23087
 #define IDS_SERIAL_FIRST_ZERO_DEVIATION 23088
+// The multi-variable tables' dialogs: one template for each table, the
+// statistics of the summary table, and their controls. The picker's
+// lists and button are the base services' (8510, 8511, 7433); control
+// 7049 is the layout combo of the summary table and the colour box of the
+// correlation table.
+#define IDD_SUMMARY_TABLE 3150
+#define IDD_CORRELATION_TABLE 3151
+#define IDD_MULTIPLE_FREQUENCY_TABLES 3247
+#define IDD_SUMMARY_STATISTIC_CHOICE 3265
+#define IDC_MVT_FILTER 7091
+#define IDC_MVT_GROUPING 7094
+#define IDC_MVT_LOG 7430
+#define IDC_MVT_LAYOUT 7049
+#define IDC_MVT_COLOUR_MATRIX 7049
+#define IDC_MVT_METHOD 7147
+#define IDC_MVT_STATISTICS 32020
+#define IDC_SUMMARY_NORMALITY 7146
+// Box 7198 + k stands for statistic k (k = 0..19).
+#define IDC_SUMMARY_STATISTIC_FIRST 7198
+#define IDS_SUMMARY_LAYOUT_VARIABLE_ROWS 25324
+#define IDS_SUMMARY_LAYOUT_STATISTIC_ROWS 25325
+#define IDS_CORRELATION_PEARSON 2898
+#define IDS_CORRELATION_SPEARMAN 2899
+#define IDS_SUMMARY_NO_STATISTIC 924

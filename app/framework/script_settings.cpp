@@ -181,6 +181,8 @@ constexpr SettingShape kSettingShapes[] = {
     {S::SerialBaseline, U32, 0},
     {S::SerialRelativeTime, U8, 0},
     {S::SerialNormalityTest, U32, 3},
+    {S::SummaryTableStatistics, U32, 18099},
+    {S::SummaryTableLayout, U8, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -170,6 +170,8 @@ enum class ScriptSetting : uint8_t {
     SerialBaseline,             // u32: the area's baseline, 0 zero, 1 first value, 2 minimum
     SerialRelativeTime,         // u8
     SerialNormalityTest,        // u32, 3
+    SummaryTableStatistics,     // u32, 18099: the summary table's statistics, bit k statistic k
+    SummaryTableLayout,         // u8: 0 a row per variable, 1 a row per statistic
     Count
 };
 // The field's width and form: the slot refuses a field of another.

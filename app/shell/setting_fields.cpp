@@ -205,6 +205,9 @@ const SettingRow kSettingFields[] = {
     {S::SerialBaseline, &Options.SerialMeasurementValues[2]},
     {S::SerialRelativeTime, &Options.SerialMeasurementFlag},
     {S::SerialNormalityTest, &Options.SerialMeasurementValue},
+    // The summary statistics table: its statistics and its layout.
+    {S::SummaryTableStatistics, &Options.MultiVariableTableValue},
+    {S::SummaryTableLayout, &Options.MultiVariableTableFlag},
 };
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "app/document/saved_analyses.h"
+#include "platform/types.h"
 
 #include <cstdint>
 
@@ -115,9 +116,10 @@ bool LoadMultiVariableTableBlock(SavedAnalysis& item, MultiVariableTableRecord& 
 
 struct HWND__;
 // The re-run of a saved analysis of type 820, 830 or 860: the computation
-// on the item's block, the item freed when it showed nothing. Editing the
-// settings first needs the dialog, which is not built yet: that answers
-// so and leaves the item as it is.
+// on the item's block, the item freed when it showed nothing. With edit,
+// the block is first loaded into the module record and the dialog shown;
+// Cancel leaves the item as it is and shows nothing, OK rewrites the
+// item's block, name and version from the record before the computation.
 HWND__* RerunMultiVariableTable(SavedAnalysis*& item, bool edit);
 // Files RerunMultiVariableTable under the three analysis types.
 void RegisterMultiVariableTables();
@@ -125,3 +127,68 @@ void RegisterMultiVariableTables();
 // yet: they say so and show nothing.
 HWND__* ComputeCorrelationTable(const MultiVariableTableRecord& record, SavedAnalysis*& item);
 HWND__* ComputeMultipleFrequencyTables(const MultiVariableTableRecord& record, SavedAnalysis*& item);
+
+// --- the runs ---------------------------------------------------------------
+
+struct ProcedureSpec;
+// One run of a table on the shared road: the record it computes (a copy
+// of the module record, or a re-run's block), and what the computation
+// keeps for the page until the release step frees it.
+struct MultiVariableTableRun
+{
+    const MultiVariableTableRecord* record = nullptr;
+    void* computed = nullptr;
+};
+// The descriptors of the three tables: their type, their own dialog, their
+// report ids and their steps. The record is the block (its size follows
+// the variables), so the entries below, not the shared road, run them.
+extern const ProcedureSpec kSummaryTableSpec;
+extern const ProcedureSpec kCorrelationTableSpec;
+extern const ProcedureSpec kMultipleFrequencyTablesSpec;
+// The descriptor of the analysis type; none for another type.
+const ProcedureSpec* MultiVariableTableSpec(uint32_t analysisType);
+
+// The menu entries, and the one they share: the module record (made at
+// the first run), cleared unless the command repeats a recent one, the
+// dialog, the summary table's three remembered options written back
+// whatever the dialog's answer, and after OK the table computed on a copy
+// of the record with a saved item of its own.
+void RunSummaryTable();
+void RunCorrelationTable();
+void RunMultipleFrequencyTables();
+void RunMultiVariableTable(uint32_t analysisType);
+
+// The dialog of the module record's type over the main window (templates
+// 3150, 3151, 3247); true on OK. The repeat of a recent command is over
+// once it has closed.
+bool AskMultiVariableTableSettings();
+INT_PTR CALLBACK MultiVariableTableDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The record's options, grouping variable and filter into the dialog's
+// controls (the picker is not touched).
+void ShowMultiVariableTableSettings(HWND dialog);
+// Checks the dialog's entries and takes them into the module record; false
+// (the dialog stays open, the record unchanged) after the picker's alert,
+// the expression problem dialog, or the out-of-memory message.
+bool ReadMultiVariableTableDialog(HWND dialog);
+// F7: the options, grouping variable and filter of the last confirmed
+// dialog into the record and the dialog; nothing before any.
+void RecallMultiVariableTableSettings(HWND dialog);
+
+// The statistics sub-dialog of the summary table (template 3265); true on
+// OK, which took the statistics and the normality test into the record.
+bool AskSummaryTableStatistics(HWND parent);
+INT_PTR CALLBACK SummaryStatisticChoiceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void ShowSummaryStatisticChoices(HWND dialog, uint32_t mask, uint32_t option);
+// False, with alert 924 on the first box, when no statistic is checked.
+bool ReadSummaryStatisticChoices(HWND dialog);
+
+// The block of the procedure options that keeps the last confirmed
+// settings for F7 (its fields by tag: present, mask, option, layout, flag,
+// grouping variable, filter).
+constexpr uint16_t kMultiVariableSettingsPresentTag = 4760;
+constexpr uint16_t kMultiVariableSettingsMaskTag = 4761;
+constexpr uint16_t kMultiVariableSettingsOptionTag = 4762;
+constexpr uint16_t kMultiVariableSettingsLayoutTag = 4763;
+constexpr uint16_t kMultiVariableSettingsFlagTag = 4764;
+constexpr uint16_t kMultiVariableSettingsGroupingTag = 4765;
+constexpr uint16_t kMultiVariableSettingsFilterTag = 4766;

@@ -17,10 +17,11 @@ void MenuOnlyEntry(bool, int32_t)
 // entry name, menu command and variant, script keyword, registrar, run
 // entry, follow-up link and its entry, descriptor.
 constexpr ProcedureRegistryRow kRows[] = {
-    // The tables by category: only their re-run is filed so far; their menu
-    // commands answer that they are not available until the dialog lands.
-    {"RerunMultiVariableTable", 0, 0, nullptr, "RegisterMultiVariableTables", RegisterMultiVariableTables, nullptr, 0,
-     nullptr, nullptr},
+    // The tables by category: the summary statistics table from the menu
+    // (no script keyword reaches it) and the re-run of all three types; the
+    // correlation table and the frequency tables keep their menus' notices.
+    {"RunSummaryTable", ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY, 0, nullptr, "RegisterMultiVariableTables",
+     RegisterMultiVariableTables, MenuOnlyEntry<RunSummaryTable>, 0, nullptr, &kSummaryTableSpec},
     // ROC curve analysis.
     {"RunRocCurveAnalysis", ID_STATISTICS_ROC_CURVE_ANALYSIS, 0, u"ROCC", "RegisterRocCurveAnalysis",
      RegisterRocCurveAnalysis, FromScriptEntry<RunRocCurveAnalysis>, 0, nullptr, &kRocCurveAnalysisSpec},

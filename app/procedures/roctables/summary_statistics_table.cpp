@@ -6,6 +6,7 @@
 #include "app/base/ui_strings.h"
 #include "app/document/variables_list.h"
 #include "app/formula/formula_evaluation.h"
+#include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/probability/mean_intervals.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace {
@@ -101,8 +103,6 @@ const int32_t kSummaryStatisticOrder[kSummaryStatisticCount] = {0, 9, 10, 1, 2, 
 
 namespace {
 
-constexpr int32_t kSummaryTableReportId = 1876;
-constexpr int32_t kSummaryTableHelpId = 594;
 constexpr int32_t kFilterVector = 1;
 constexpr int32_t kValueVector = 2;
 constexpr int32_t kCodeVector = 3;
@@ -277,9 +277,40 @@ void WriteSummaryInterval(bool antilog, double lower, double upper)
         WriteConfidenceInterval(antilog, lower, upper, 3);
 }
 
-HWND ComputeSummaryTable(const MultiVariableTableRecord& record, SavedAnalysis*& item)
+namespace {
+
+// What the computation keeps for the page: the options it ran with, the
+// texts, the category names and one summary per variable and category.
+struct SummaryTableCells
 {
+    uint32_t mask = 0;
+    uint8_t layout = 0;
+    int32_t variables = 0;
+    int32_t categories = 1;
+    bool grouped = false;
+    bool hasFilter = false;
+    NameString groupingText;
+    NameString filterText;
+    std::vector<NameString> names;
+    std::vector<SummaryStatisticsRecord> summaries;
+};
+
+SummaryTableCells* CellsOf(MultiVariableTableRun& run) { return static_cast<SummaryTableCells*>(run.computed); }
+
+} // namespace
+
+bool ComputeSummaryTableCells(MultiVariableTableRun& run)
+{
+    ReleaseSummaryTableCells(run);
+    if (!run.record) return false;
+    const MultiVariableTableRecord& record = *run.record;
     BeginLongOperation(-1, true);
+    auto* cells = new (std::nothrow) SummaryTableCells;
+    if (!cells) {
+        ShowOutOfMemoryError(nullptr);
+        return false;
+    }
+    run.computed = cells;
     const uint32_t mask = ReadMultiVariableTableField(record, kMultiVariableTableMaskOffset);
     SummaryTableRequest request;
     request.normalityTest = NormalityTestKind(ReadMultiVariableTableField(record, kMultiVariableTableOptionOffset));
@@ -287,15 +318,19 @@ HWND ComputeSummaryTable(const MultiVariableTableRecord& record, SavedAnalysis*&
     request.tryLogarithm = ReadMultiVariableTableField(record, kMultiVariableTableFlagOffset) != 0;
     request.geometricMean = Selected(mask, 16) || Selected(mask, 17);
     request.harmonicMean = Selected(mask, 18) || Selected(mask, 19);
-    const uint8_t layout = MultiVariableTableLayout(record);
+    cells->mask = mask;
+    cells->layout = MultiVariableTableLayout(record);
     const int32_t variables = int32_t(ReadMultiVariableTableField(record, kMultiVariableTableCountOffset));
+    cells->variables = variables;
 
-    NameString filterText;
+    NameString& filterText = cells->filterText;
     MultiVariableTableFilter(record, filterText);
-    NameString groupingText;
+    NameString& groupingText = cells->groupingText;
     MultiVariableTableGrouping(record, groupingText);
     const bool hasFilter = IsFactorTextUsed(filterText);
     const bool grouped = IsFactorTextUsed(groupingText);
+    cells->hasFilter = hasFilter;
+    cells->grouped = grouped;
 
     // The filter, once per row.
     FactorExpression filter;
@@ -304,16 +339,16 @@ HWND ComputeSummaryTable(const MultiVariableTableRecord& record, SavedAnalysis*&
         const uint32_t count = uint32_t(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
         filter.rows.Read(first, count);
         for (uint32_t i = 0; i < count; ++i) {
-            if (PollThrottleStep()) return nullptr;
+            if (PollThrottleStep()) return false;
             SetWorkValue(kFilterVector, first + int32_t(i), filter.rows.Condition(i) ? 1.0 : 0.0);
         }
     }
 
     std::vector<uint8_t> codes;
     int32_t categories = 1;
-    std::vector<NameString> names;
+    std::vector<NameString>& names = cells->names;
     if (grouped) {
-        if (ReadGrouping(groupingText, codes) != Grouping::kDone) return nullptr;
+        if (ReadGrouping(groupingText, codes) != Grouping::kDone) return false;
         categories = CountCategories();
         names.resize(size_t(categories) + 1);
         if (categories > 0) CopyCategoryNames(names.data(), categories + 1);
@@ -322,25 +357,22 @@ HWND ComputeSummaryTable(const MultiVariableTableRecord& record, SavedAnalysis*&
         for (uint8_t& code : codes)
             if (code != kNoCategory) code = CategoryOrder[code];
     }
+    cells->categories = categories;
 
-    if (!BeginReport(kSummaryTableReportId, kSummaryTableHelpId, IDS_SUMMARY_TABLE_ITEM, item)) return nullptr;
-    std::vector<SummaryStatisticsRecord> summaries(size_t(std::max(variables, 0)) * size_t(std::max(categories, 0)));
-    bool cancelled = false;
-    for (int32_t v = 0; v < variables && !cancelled; ++v) {
+    std::vector<SummaryStatisticsRecord>& summaries = cells->summaries;
+    summaries.resize(size_t(std::max(variables, 0)) * size_t(std::max(categories, 0)));
+    for (int32_t v = 0; v < variables; ++v) {
         NameString name;
         MultiVariableTableName(record, uint32_t(v), name);
         FactorExpression x;
         CompileFactorExpression(name, x);
         int32_t m = 0;
         NameString text;
-        for (int32_t first = 1; first <= LastUsedRow && !cancelled; first += int32_t(kRowBlockSize)) {
+        for (int32_t first = 1; first <= LastUsedRow; first += int32_t(kRowBlockSize)) {
             const uint32_t count = uint32_t(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
             x.rows.Read(first, count);
             for (uint32_t i = 0; i < count; ++i) {
-                if (PollThrottleStep()) {
-                    cancelled = true;
-                    break;
-                }
+                if (PollThrottleStep()) return false;
                 const int32_t row = first + int32_t(i);
                 if (GetWorkValue(kFilterVector, row) != 1.0) continue;
                 double value = 0.0;
@@ -350,32 +382,41 @@ HWND ComputeSummaryTable(const MultiVariableTableRecord& record, SavedAnalysis*&
                 if (grouped) SetWorkValue(kCodeVector, m, codes[size_t(row)]);
             }
         }
-        if (cancelled) break;
         if (!grouped) {
-            cancelled = !SummariseTableValues(kValueVector, m, request, summaries[size_t(v)]);
+            if (!SummariseTableValues(kValueVector, m, request, summaries[size_t(v)])) return false;
             continue;
         }
-        for (int32_t c = 1; c <= categories && !cancelled; ++c) {
+        for (int32_t c = 1; c <= categories; ++c) {
             int32_t k = 0;
             for (int32_t j = 1; j <= m; ++j) {
-                if (PollThrottleStep()) {
-                    cancelled = true;
-                    break;
-                }
+                if (PollThrottleStep()) return false;
                 if (int32_t(GetWorkValue(kCodeVector, j)) == c) SetWorkValue(kCategoryVector, ++k, GetWorkValue(kValueVector, j));
             }
-            if (!cancelled)
-                cancelled = !SummariseTableValues(kCategoryVector, k, request, summaries[size_t(v) * categories + c - 1]);
+            if (!SummariseTableValues(kCategoryVector, k, request, summaries[size_t(v) * categories + c - 1]))
+                return false;
         }
     }
+    return true;
+}
 
+void WriteSummaryTableReport(MultiVariableTableRun& run)
+{
+    const SummaryTableCells* cells = CellsOf(run);
+    if (!cells || !run.record) return;
+    const MultiVariableTableRecord& record = *run.record;
+    const uint32_t mask = cells->mask;
+    const int32_t variables = cells->variables;
+    const int32_t categories = cells->categories;
+    const bool grouped = cells->grouped;
+    const NameString& groupingText = cells->groupingText;
+    const std::vector<NameString>& names = cells->names;
     bool marked = false;
-    if (!cancelled) {
+    {
         BeginReportTable(0);
         const auto summaryOf = [&](int32_t v, int32_t c) -> const SummaryStatisticsRecord& {
-            return summaries[size_t(v) * categories + c];
+            return cells->summaries[size_t(v) * categories + c];
         };
-        if (layout == 0) {
+        if (cells->layout == 0) {
             const int32_t statistics = CountSelectedSummaryStatistics(mask);
             if (grouped) {
                 WriteColspan("<tr><th scope='row'>&nbsp;</th><th class='thtc' scope='colgroup' colspan=",
@@ -444,14 +485,33 @@ HWND ComputeSummaryTable(const MultiVariableTableRecord& record, SavedAnalysis*&
             WriteUiLabel(0, IDS_SUMMARY_TABLE_LOG_FOOTNOTE);
             WriteHtml("</p>");
         }
-        if (hasFilter) {
+        if (cells->hasFilter) {
             WriteHtml("<p>");
             WriteUiStringHtml(IDS_LABEL_FILTER);
             WriteHtml(": ");
-            WriteReportText(0, filterText);
+            WriteReportText(0, cells->filterText);
             WriteHtml("</p>");
         }
     }
-    ReportFiles files{};
-    return EndReport(-1, files);
+}
+
+void ReleaseSummaryTableCells(MultiVariableTableRun& run)
+{
+    delete CellsOf(run);
+    run.computed = nullptr;
+}
+
+HWND ComputeSummaryTable(const MultiVariableTableRecord& record, SavedAnalysis*& item)
+{
+    MultiVariableTableRun run;
+    run.record = &record;
+    HWND window = nullptr;
+    if (ComputeSummaryTableCells(run)) {
+        // The page takes the item from here, or frees it.
+        SavedAnalysis* handed = item;
+        item = nullptr;
+        window = ShowProcedureReport(kSummaryTableSpec, &run, handed);
+    }
+    ReleaseSummaryTableCells(run);
+    return window;
 }

@@ -33,8 +33,12 @@ bool SummariseTableValues(int32_t vector, int32_t n, const SummaryTableRequest& 
                           SummaryStatisticsRecord& summary);
 
 struct MultiVariableTableRecord;
+struct MultiVariableTableRun;
 struct SavedAnalysis;
 struct HWND__;
+
+constexpr int32_t kSummaryTableReportId = 1876;
+constexpr int32_t kSummaryTableHelpId = 594;
 
 constexpr int32_t kSummaryStatisticCount = 20;
 // The order the statistics are shown in, headings and cells alike.
@@ -49,6 +53,14 @@ void WriteSummaryStatisticHeaders(uint32_t mask);
 void WriteSummaryStatisticCells(const SummaryStatisticsRecord& summary, uint32_t mask, int32_t k, bool& marked);
 // Both limits, or "&nbsp;" when either is missing.
 void WriteSummaryInterval(bool antilog, double lower, double upper);
+
+// The steps of the shared road. Compute reads the data and summarises
+// every variable (by category with a grouping variable) into the run;
+// false when the user pressed Esc or a message was shown (a full category
+// table). Write is the page's body. Release frees what compute kept.
+bool ComputeSummaryTableCells(MultiVariableTableRun& run);
+void WriteSummaryTableReport(MultiVariableTableRun& run);
+void ReleaseSummaryTableCells(MultiVariableTableRun& run);
 
 // Reads the data, summarises every variable (by category with a grouping
 // variable) and writes the page; the window of the page, or nil when no

@@ -246,6 +246,7 @@ const std::set<uint32_t> kBuiltCumulativeFrequency = {ID_GRAPHS_CUMULATIVE_FREQU
 const std::set<uint32_t> kBuiltDataComparison = {ID_GRAPHS_DATA_COMPARISON_GRAPH};
 const std::set<uint32_t> kBuiltRocCurveAnalysis = {ID_STATISTICS_ROC_CURVE_ANALYSIS};
 const std::set<uint32_t> kBuiltSerialMeasurements = {ID_STATISTICS_SERIAL_MEASUREMENTS};
+const std::set<uint32_t> kBuiltSummaryTable = {ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -281,6 +282,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltDataComparison.count(row.id)) continue;
         if (kBuiltRocCurveAnalysis.count(row.id)) continue;
         if (kBuiltSerialMeasurements.count(row.id)) continue;
+        if (kBuiltSummaryTable.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

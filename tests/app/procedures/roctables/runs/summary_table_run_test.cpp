@@ -274,11 +274,12 @@ TEST_F(SummaryTableRun, StoredBlocksRerun)
     ASSERT_EQ(refused.messageBoxes.size(), 1u);
     EXPECT_NE(refused.messageBoxes[0].find(u"damaged"), std::u16string::npos);
 
-    // Editing the settings needs the dialog, which is not built: it says so.
+    // Editing opens the dialog; left unanswered it is cancelled, which
+    // shows nothing and says nothing.
     RunCapture edited;
     EXPECT_FALSE(harness().Rerun(item, current, true, edited));
     EXPECT_TRUE(edited.pages.empty());
-    EXPECT_EQ(edited.messageBoxes.size(), 1u);
+    EXPECT_TRUE(edited.messageBoxes.empty());
 }
 
 } // namespace
