@@ -1,6 +1,7 @@
 #include "app/procedures/calculators/summary_data_dialog.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "app/base/dialog_keyboard.h"
 #include "app/base/dialog_layout.h"
@@ -9,6 +10,7 @@
 #include "app/base/edit_messages.h"
 #include "app/base/enhanced_edit.h"
 #include "app/base/icon_buttons.h"
+#include "app/base/input_alerts.h"
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
@@ -156,15 +158,13 @@ ResultsWindowState* ViewOf(const CalculatorDialogRecord& record)
     return record.view ? DialogReportViewOf(record.view) : nullptr;
 }
 
+// The hourglass while the page is made, the arrow after it.
 class WaitCursor {
 public:
-    WaitCursor() : earlier_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    WaitCursor() { SetCursor(LoadCursorW(nullptr, IDC_WAIT)); }
     ~WaitCursor() { SetCursor(LoadCursorW(nullptr, IDC_ARROW)); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR earlier_;
 };
 
 void ResetInputs(SummaryDataInputs& inputs)
@@ -462,7 +462,6 @@ INT_PTR CALLBACK SummaryDataDialogProc(HWND dialog, UINT message, WPARAM wParam,
 void InitSummaryDataDialog(HWND dialog, CalculatorDialogRecord& record)
 {
     LimitItem(dialog, IDC_CALC_COMMENT, kCommentLimit, false);
-    using std::initializer_list;
     switch (record.kind) {
     case 0:
     case 7:

@@ -297,6 +297,9 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     {ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION, 3005},
     {ID_GRAPHS_DATA_COMPARISON_GRAPH, 3023},
     {ID_STATISTICS_ROC_CURVE_ANALYSIS, IDD_VARS_ROC_CURVE},
+    // The calculators on summary data.
+    {ID_TESTS_TEST_FOR_ONE_MEAN, 3040},
+    {ID_TESTS_COMPARISON_OF_MEANS, 3041},
 };
 
 std::u16string Ui(uint32_t id)
