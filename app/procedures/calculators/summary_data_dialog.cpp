@@ -17,6 +17,8 @@
 #include "app/base/window_kinds.h"
 #include "app/framework/dialog_report_view.h"
 #include "app/framework/procedure_dialog_services.h"
+#include "app/framework/procedure_lifecycle.h"
+#include "app/framework/procedure_spec.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
 #include "app/probability/incomplete_gamma.h"
@@ -41,6 +43,11 @@ constexpr int32_t kCopyViewCommand = 12;
 constexpr int32_t kMaxResultDecimals = 15;
 constexpr int32_t kNumberTextLimit = 254;
 constexpr int32_t kCommentLimit = 194;
+
+// The calculators keep no saved analysis and have no descriptor on the
+// shared road; the outcome of a run is filed under this one, so that the
+// dispatcher sees a confirmed dialog and records the recent command.
+const ProcedureSpec kSummaryDataOutcome{};
 
 const SummaryDataKind kKinds[kSummaryDataKinds] = {
     {ID_TESTS_TEST_FOR_ONE_MEAN, IDD_CALC_ONE_MEAN, 85, IDS_CALC_TITLE_ONE_MEAN, CalcOneMeanTest},
@@ -336,6 +343,7 @@ bool OnCommand(HWND dialog, CalculatorDialogRecord& record, int32_t command)
     switch (command) {
     case IDOK:
         SetProcedureDialogAccepted();
+        SetProcedureDialogConfirmed();
         UpdateSummaryDataResults(dialog, record, inputs);
         return true;
     case IDC_DIALOG_PRINT:
@@ -396,6 +404,7 @@ void RunSummaryDataCalculator(bool, int32_t kind)
     }
     *record = CalculatorDialogRecord{kind, nullptr, found->helpId, found->titleStringId, 0};
     if (shell.SetCurrentHelpId) shell.SetCurrentHelpId(found->helpId);
+    BeginProcedureOutcome(kSummaryDataOutcome);
     RunDialog(owner, SummaryDataDialogProc, found->templateId, 1, reinterpret_cast<LPARAM>(record));
     Deallocate(record);
     ClearRecallingRecentCommand();
