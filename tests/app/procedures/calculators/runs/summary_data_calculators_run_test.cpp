@@ -516,4 +516,31 @@ TEST_F(SummaryDataCalculators, TheRecentCommandRestoresTheInputsOfItsOwnKind)
     });
 }
 
+// A page that cannot be begun (here: its view has no placeholder to stand
+// over): Print and Save do nothing instead of printing or saving nothing,
+// and the inputs are still remembered.
+TEST_F(SummaryDataCalculators, WithoutAPageNeitherPrintNorSaveStarts)
+{
+    Open(ID_TESTS_TEST_FOR_ONE_MEAN, IDD_CALC_ONE_MEAN, [&](HWND dialog) {
+        CalculatorDialogRecord* record = Record(dialog);
+        ASSERT_NE(record, nullptr);
+        const std::vector<std::u16string> typed = {u"7.5", u"2", u"16", u"9"};
+        for (size_t i = 0; i < 4; ++i) Type(dialog, kOneMeanItems[i], typed[i]);
+        SetOptionReal(ProcedureOptions, 4890, 0.0);
+        DestroyWindow(GetDlgItem(dialog, IDC_CALC_REPORT));
+        SummaryDataInputs inputs{};
+        EXPECT_FALSE(UpdateSummaryDataResults(dialog, *record, inputs));
+        EXPECT_TRUE(inputs.Valid);
+        EXPECT_EQ(record->view, nullptr);
+        EXPECT_EQ(GetOptionReal(ProcedureOptions, 4890), 7.5) << "the inputs were not remembered";
+        Press(dialog, IDC_DIALOG_PRINT);
+        EXPECT_EQ(record->printTimer, 0u) << "a print started without a page";
+        QvAnswerDialog(QV_DIALOG_SAVE_FILE);
+        QvAnswerCancel();
+        const UINT pending = QvPendingDialogAnswers();
+        SendMessageW(dialog, WM_COMMAND, 1798, 0);
+        EXPECT_EQ(QvPendingDialogAnswers(), pending) << "the save dialog opened without a page";
+    });
+}
+
 } // namespace
