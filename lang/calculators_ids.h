@@ -2,3 +2,46 @@
 // dialog templates and controls, menus and commands, as the resource
 // scripts under lang/ define them and the code loads them by number.
 #pragma once
+
+// The summary-data calculators: one template per kind.
+#define IDD_CALC_ONE_MEAN 3040
+#define IDD_CALC_MEAN_COMPARISON 3041
+
+// Controls every summary-data template shares: the numeric fields, the
+// view's placeholder, the option box and buttons, the comment and the
+// buttons beside the view, the captions of the fields and of the two
+// sample groups.
+#define IDC_CALC_FIELD_1 7007
+#define IDC_CALC_FIELD_2 7008
+#define IDC_CALC_FIELD_3 7009
+#define IDC_CALC_FIELD_4 7010
+#define IDC_CALC_FIELD_5 7011
+#define IDC_CALC_FIELD_6 7012
+#define IDC_CALC_REPORT 7024
+#define IDC_CALC_OPTION 7049
+#define IDC_CALC_OPTION_A 7050
+#define IDC_CALC_OPTION_B 7051
+#define IDC_CALC_COMMENT 8506
+#define IDC_CALC_SAVE 2046
+#define IDC_CALC_CLEAR 8530
+#define IDC_CALC_GROUP_1 8533
+#define IDC_CALC_GROUP_2 8534
+#define IDC_CALC_ORIENTATION 8621
+#define IDC_CALC_LABEL_1 32002
+#define IDC_CALC_LABEL_2 32003
+#define IDC_CALC_LABEL_3 32004
+#define IDC_CALC_LABEL_4 32006
+#define IDC_CALC_LABEL_5 32007
+#define IDC_CALC_LABEL_6 32008
+
+// Window titles of the calculators.
+#define IDS_CALC_TITLE_ONE_MEAN 20300
+#define IDS_CALC_TITLE_MEAN_COMPARISON 20301
+
+// Page texts: the answers of an option section and the result labels.
+#define IDS_CALC_DF 193
+#define IDS_CALC_OPTION_NO 200
+#define IDS_CALC_T_STATISTIC 514
+#define IDS_CALC_DEGREES_OF_FREEDOM 515
+#define IDS_CALC_MEAN_CI 516
+#define IDS_CALC_OPTION_YES 23160

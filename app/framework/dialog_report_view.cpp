@@ -55,7 +55,9 @@ void FreeViewForWriter(HWND host)
 
 ResultsWindowState* CreateDialogReportView(HWND host, int32_t titleStringId, ReportState*& report)
 {
-    if (!report) return nullptr;
+    // Without a host window the view could never be found again, nor
+    // freed: the record stays the caller's, who discards the page.
+    if (!report || !host) return nullptr;
     ResultsWindowState* view = nullptr;
     if (!Allocate(view, sizeof(ResultsWindowState))) return nullptr;
     *view = ResultsWindowState{};

@@ -18,7 +18,8 @@
 #include "platform/types.h"
 
 // Takes the record over (the reference is cleared) and shows the page just
-// written; nil (the record kept by the caller) without a record or memory.
+// written; nil (the record kept by the caller) without a record, a host
+// window or memory.
 ResultsWindowState* CreateDialogReportView(HWND host, int32_t titleStringId, ReportState*& report);
 // The view of a host window, or nil.
 ResultsWindowState* DialogReportViewOf(HWND host);

@@ -1001,6 +1001,10 @@ void ConnectProcedureFamilies()
     // The data window's summary of a selected block is the summary
     // statistics' type 25.
     SetSelectionSummaryRunner(RunSelectionSummaryStatistics);
+    // The calculators on summary data share the relative risk's NNT box and
+    // the kappa weights with those procedures; one byte is theirs alone.
+    LendCalculatorSettings({&Options.RiskSettings[2], &Options.KappaFlag, &Options.KappaValue,
+                            &Options.CalculatorValue});
     // English reports are language 1 as loaded.
     SetNormalityReportsLanguageSource(&ReportLanguage, 1);
 }

@@ -1,11 +1,24 @@
 #include "app/procedures/calculators/calculators_registry.h"
 
+#include "app/procedures/calculators/summary_data_dialog.h"
+#include "lang/shell_ids.h"
+
 namespace {
 
-// No procedure of the family is built yet: its commands answer that they
-// are not available.
-constexpr ProcedureFamily kFamily = EmptyProcedureFamily("calculators");
+// entry name, menu command and variant (the calculator's kind), script
+// keyword, registrar, run entry, follow-up link and its entry, descriptor.
+// The calculators keep nothing in the document and have no script line.
+constexpr ProcedureRegistryRow kRows[] = {
+    {"RunSummaryDataCalculator (one mean)", ID_TESTS_TEST_FOR_ONE_MEAN, 0, nullptr, nullptr, nullptr,
+     RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (two means)", ID_TESTS_COMPARISON_OF_MEANS, 1, nullptr, nullptr, nullptr,
+     RunSummaryDataCalculator, 0, nullptr, nullptr},
+};
+
+constexpr ProcedureFamily kFamily = MakeProcedureFamily("calculators", kRows);
 
 } // namespace
 
 const ProcedureFamily& CalculatorProcedures() { return kFamily; }
+
+void LendCalculatorSettings(const CalculatorSettings& settings) { SetCalculatorSettings(settings); }

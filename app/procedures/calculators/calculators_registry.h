@@ -1,7 +1,10 @@
 // The registry of the calculators: one row per way into a procedure of this
-// folder (app/framework/procedure_registry.h).
+// folder (app/framework/procedure_registry.h), and the program options the
+// calculators share with the procedures, lent by the frame at start-up.
 #pragma once
 
 #include "app/framework/procedure_registry.h"
+#include "app/procedures/calculators/calculator_inputs.h"
 
 const ProcedureFamily& CalculatorProcedures();
+void LendCalculatorSettings(const CalculatorSettings& settings);

@@ -504,6 +504,15 @@ TEST_F(DialogReportView, AMissingViewIsSafeEverywhere)
     FreeDialogReportView(none);
     ReportState* noReport = nullptr;
     EXPECT_EQ(CreateDialogReportView(host_, 0, noReport), nullptr);
+    // No host window: no view is made (nobody could find it again, nor free
+    // it and its record, which the sanitizer's leak check sees), and the
+    // writer discards the page with its files.
+    ASSERT_TRUE(BeginDialogReport());
+    const std::string page = Linux(CurrentPageFiles().PagePath);
+    ASSERT_TRUE(std::filesystem::exists(page));
+    EXPECT_EQ(ShowDialogReport(nullptr, 0), nullptr);
+    EXPECT_EQ(CurrentReportState(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(page));
 }
 
 // What the page gives outside readers: the saved Web page passes the HTML

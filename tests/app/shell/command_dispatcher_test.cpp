@@ -247,6 +247,8 @@ const std::set<uint32_t> kBuiltDataComparison = {ID_GRAPHS_DATA_COMPARISON_GRAPH
 const std::set<uint32_t> kBuiltRocCurveAnalysis = {ID_STATISTICS_ROC_CURVE_ANALYSIS};
 const std::set<uint32_t> kBuiltSerialMeasurements = {ID_STATISTICS_SERIAL_MEASUREMENTS};
 const std::set<uint32_t> kBuiltSummaryTable = {ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY};
+// The calculators on summary data open their dialogs.
+const std::set<uint32_t> kBuiltSummaryDataCalculators = {ID_TESTS_TEST_FOR_ONE_MEAN, ID_TESTS_COMPARISON_OF_MEANS};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -283,6 +285,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltRocCurveAnalysis.count(row.id)) continue;
         if (kBuiltSerialMeasurements.count(row.id)) continue;
         if (kBuiltSummaryTable.count(row.id)) continue;
+        if (kBuiltSummaryDataCalculators.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -299,6 +299,9 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     {ID_STATISTICS_ROC_CURVE_ANALYSIS, IDD_VARS_ROC_CURVE},
     {ID_STATISTICS_SERIAL_MEASUREMENTS, IDD_VARS_SERIAL},
     {ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY, 3150},
+    // The calculators on summary data.
+    {ID_TESTS_TEST_FOR_ONE_MEAN, 3040},
+    {ID_TESTS_COMPARISON_OF_MEANS, 3041},
 };
 
 std::u16string Ui(uint32_t id)

@@ -1,0 +1,87 @@
+// The page every calculator writes into the report view of its dialog:
+// six kinds of section, the markup of each row form, and how numbers,
+// intervals and ratios become text.
+//
+// The view shows only the result tables. The typed data, the options, the
+// comment and the section headings go into 'screenhidden' blocks, which the
+// report style sheet hides on screen and shows in print and in a page saved
+// for a word processor: the printed page documents the inputs that the
+// dialog shows in its controls.
+//
+// Everything writes into the page being written (report_writer.h); every
+// text is escaped by WriteReportText. kMissingReal prints as one blank.
+#pragma once
+
+#include <cstdint>
+
+#include "app/base/bounded_strings.h"
+#include "platform/types.h"
+
+// The six kinds; the heading word of each is a fixed English word.
+enum class CalculatorSection : int32_t {
+    Data = 1,
+    Results = 2,
+    Options = 3,
+    Comment = 4,
+    Table = 5,
+    Result = 6,
+};
+
+// Dialog-item texts are read into buffers of this many units.
+constexpr uint32_t kCalculatorTextCapacity = 264;
+
+// The heading in a hidden block and the table opened; Results and Table
+// hide only their heading, the others their table too.
+void BeginCalculatorSection(CalculatorSection kind);
+// Closes the table and, for the kinds whose table is hidden, the block.
+void EndCalculatorSection(CalculatorSection kind);
+
+// The item's text with every '&' removed and then one final ':' (a
+// caption's mnemonic and colon), at most 263 characters.
+void GetDialogItemLabel(HWND dialog, int32_t itemId, WideSpan text);
+// A Data row: the caption of labelItem and the text of valueItem.
+void WriteDialogItemRow(HWND dialog, int32_t labelItem, int32_t valueItem);
+// The comment edit as typed (its '&' and ':' kept), one line per line in a
+// Comment section; nothing when it is empty.
+void WriteCalculatorComment(HWND dialog);
+
+// Decimals that show value with digits significant digits: the integer
+// part of -log10|value| plus digits, never below 0; digits for 0.
+int32_t DecimalsForSignificantDigits(double value, int32_t digits);
+// The UI string; a text whose next-to-last character is '=' is cut there.
+void LoadResultLabel(uint32_t id, WideSpan text);
+
+// "<tr><th scope='row' class='l'>label</th><td class='r'>value</td></tr>"
+// with the value in FormatSignificant(value, decimals), trailing zeros
+// removed when trim.
+void WriteCalculatorTextNumberRow(WideView label, double value, int32_t decimals, bool trim);
+void WriteCalculatorNumberRow(uint32_t labelId, double value, int32_t decimals, bool trim);
+// The unit text right after the number in the same cell ("%").
+void WriteCalculatorNumberUnitRow(uint32_t labelId, double value, int32_t decimals, bool trim,
+                                  WideView unit);
+void WriteCalculatorTextRow(uint32_t labelId, WideView text);
+// lower[unit] to upper[unit], trailing zeros always removed.
+void WriteCalculatorIntervalRow(uint32_t labelId, double lower, double upper, int32_t decimals,
+                                WideView unit);
+
+// A rate as text. With the one-to-N option on and a value that is not 0,
+// "1:" (or "-1:") and 1/|value|: whole from 1 up, with two significant
+// digits below 1; otherwise the value with the decimals. Trailing zeros
+// removed.
+void FormatRatioValue(double value, int32_t decimals, bool oneToN, WideSpan text);
+void WriteCalculatorRatioRow(uint32_t labelId, double value, int32_t decimals);
+void WriteCalculatorRatioIntervalRow(uint32_t labelId, double lower, double upper, int32_t decimals);
+
+// A sub-heading row from a group caption of the dialog.
+void WriteDialogItemHeadingRow(HWND dialog, int32_t itemId);
+// A 2x2 table of dialog-item texts: headings, cells and, when colTotal1 is
+// above 0, the margin totals.
+struct DialogItemTable {
+    int32_t colHead1, colHead2, rowHead1, rowHead2;
+    int32_t cell11, cell12, cell21, cell22;
+    int32_t colTotal1, colTotal2, rowTotal1, rowTotal2;
+};
+void WriteDialogItemTable(HWND dialog, const DialogItemTable& items);
+// An Options section with one row: the check box's caption and "No", "Yes"
+// (no option buttons) or the caption of the chosen option button.
+void WriteCalculatorOptionSection(HWND dialog, int32_t checkItem, int32_t optionA, int32_t optionB);

@@ -1,0 +1,146 @@
+// The numbers of the calculators on summary data without their dialog: the
+// one-mean test against R (r/summary_data_calculators.R), the proportion
+// intervals, the rate texts, the decimals of significant digits and the
+// integer part of a typed size.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "app/base/number_format.h"
+#include "app/procedures/calculators/calculator_inputs.h"
+#include "app/procedures/calculators/calculator_page.h"
+#include "app/procedures/calculators/one_mean_test.h"
+#include "app/procedures/calculators/summary_data_dialog.h"
+
+namespace {
+
+void ExpectNear(double actual, double expected, const char* what)
+{
+    EXPECT_NEAR(actual, expected, 1e-10 * std::fabs(expected) + 1e-15) << what;
+}
+
+TEST(OneMeanTest, EqualsRsTTestOfASampleWithTheTypedMeanAndSd)
+{
+    // x <- m + s * as.vector(scale(rnorm(n))); t.test(x, mu = mu): the
+    // interval, the difference, |t|, df and P.
+    const struct {
+        double m, s, n, mu;
+        double lower, upper, t;
+        int32_t df;
+        double p;
+    } cases[] = {
+        {10, 2, 16, 9, 8.9342752272201125, 11.065724772779888, 2, 15, 0.063945007284720204},
+        // A mean below the test value: a negative difference, t positive.
+        {12.5, 3.25, 30, 14, 11.286430055536176, 13.713569944463824, 2.5279502654084589, 29, 0.017176434312301495},
+        {5, 1, 2, 4, -3.9846435320937585, 13.984643532093758, 1.4142135623730943, 1, 0.39182655203060729},
+        {100, 15, 200, 97.5, 97.908424233031596, 102.0915757669684, 2.3570226039551585, 199, 0.019393255429515789},
+        // n = 10.5: m + c(-1, 1) * qt(0.975, 9) * s / sqrt(n); t = sqrt(n) *
+        // (m - mu) / s; P = 2 * pt(-abs(t), 9).
+        {10, 2, 10.5, 9, 8.6037662865579829, 11.396233713442017, 1.6201851746019651, 9, 0.1396441436194075},
+    };
+    for (const auto& c : cases) {
+        const OneMeanTestResult r = ComputeOneMeanTest(c.m, c.s, c.n, c.mu);
+        ExpectNear(r.lower, c.lower, "lower");
+        ExpectNear(r.upper, c.upper, "upper");
+        ExpectNear(r.t, c.t, "t");
+        EXPECT_EQ(r.df, c.df);
+        ExpectNear(r.p, c.p, "P");
+        EXPECT_DOUBLE_EQ(r.difference, c.m - c.mu);
+    }
+}
+
+TEST(OneMeanTest, ASizeBeyondTheIntegerRangeSaturatesInsteadOfWrapping)
+{
+    // 10 + c(-1, 1) * qnorm(0.975) * 2 / sqrt(1e12)
+    const OneMeanTestResult r = ComputeOneMeanTest(10, 2, 1e12, 9);
+    EXPECT_EQ(r.df, 2147483646);
+    EXPECT_NEAR(r.lower, 9.9999960800720302, 1e-9);
+    EXPECT_NEAR(r.upper, 10.00000391992797, 1e-9);
+    EXPECT_EQ(IntegerPartOfSize(1e12), 2147483647);
+    EXPECT_EQ(IntegerPartOfSize(-1e12), -2147483647 - 1);
+    EXPECT_EQ(IntegerPartOfSize(2147483647.5), 2147483647);
+    EXPECT_EQ(IntegerPartOfSize(10.9), 10);
+    EXPECT_EQ(IntegerPartOfSize(std::nan("")), 0);
+}
+
+TEST(ProportionInterval, WilsonAndExactEqualR)
+{
+    // prop.test(x, n, correct = FALSE)$conf.int and binom.test(x, n)$conf.int
+    const struct {
+        double x, n;
+        double wilsonLow, wilsonHigh, exactLow, exactHigh;
+    } cases[] = {
+        {7, 20, 0.18119182410108206, 0.56714572331476365, 0.15390920478454115, 0.59218853453282816},
+        {0, 15, 0, 0.20388330103584854, 0, 0.21801936091053398},
+        {48, 50, 0.8653990931249298, 0.9889611156723801, 0.86286237439603264, 0.99511856657383557},
+    };
+    for (const auto& c : cases) {
+        double low = 0, high = 0;
+        ASSERT_TRUE(ProportionConfidenceInterval(true, c.x, c.n, low, high));
+        EXPECT_NEAR(low, c.wilsonLow, 1e-12) << c.x << "/" << c.n;
+        ExpectNear(high, c.wilsonHigh, "Wilson upper");
+        ASSERT_TRUE(ProportionConfidenceInterval(false, c.x, c.n, low, high));
+        // The exact bounds come from a bisection on the binomial tail.
+        EXPECT_NEAR(low, c.exactLow, 1e-7) << c.x << "/" << c.n;
+        EXPECT_NEAR(high, c.exactHigh, 1e-7) << c.x << "/" << c.n;
+    }
+    double low = 0, high = 0;
+    EXPECT_FALSE(ProportionConfidenceInterval(true, 0, 0, low, high));
+    EXPECT_EQ(low, kMissingReal);
+    EXPECT_EQ(high, kMissingReal);
+}
+
+TEST(CalculatorPage, DecimalsForSignificantDigits)
+{
+    EXPECT_EQ(DecimalsForSignificantDigits(0.0123, 2), 3);
+    EXPECT_EQ(DecimalsForSignificantDigits(123.4, 2), 0);
+    EXPECT_EQ(DecimalsForSignificantDigits(-0.0123, 2), 3);
+    EXPECT_EQ(DecimalsForSignificantDigits(0.4, 2), 2);
+    EXPECT_EQ(DecimalsForSignificantDigits(0.0, 2), 2);
+}
+
+TEST(CalculatorPage, RatesInTheOneToNFormKeepTheirDigits)
+{
+    const struct {
+        double value;
+        bool oneToN;
+        const char16_t* text;
+    } cases[] = {
+        {0.004, true, u"1:250"},  {-0.004, true, u"-1:250"}, {0, true, u"0"},
+        {0.8, true, u"1:1"},      {2.5, true, u"1:0.4"},     {40, true, u"1:0.025"},
+        {0.004, false, u"0.004"}, {2.5, false, u"2.5"},
+    };
+    for (const auto& c : cases) {
+        WCHAR text[64] = {};
+        FormatRatioValue(c.value, 4, c.oneToN, WideSpan(text));
+        EXPECT_EQ(std::u16string(text), c.text) << c.value;
+    }
+}
+
+TEST(CalculatorInputs, TheSharedOptionsAreTheLentBytesAndBits)
+{
+    uint8_t nnt = 0, weighted = 0, value = 0;
+    uint16_t weights = 0;
+    SetCalculatorSettings({&nnt, &weighted, &weights, &value});
+    SetCalcOneToNOption(true);
+    EXPECT_EQ(value, 1);
+    SetCalcDiagnosticOrientation(true);
+    EXPECT_EQ(value, 3);
+    SetCalcOneToNOption(false);
+    EXPECT_EQ(value, 2);
+    EXPECT_TRUE(CalcDiagnosticOrientation());
+    EXPECT_FALSE(CalcOneToNOption());
+    SetCalcNntOption(true);
+    SetCalcKappaWeights(1);
+    SetCalcKappaWeightedOption(true);
+    EXPECT_EQ(nnt, 1);
+    EXPECT_EQ(weights, 1);
+    EXPECT_EQ(weighted, 1);
+    SetCalculatorSettings({});
+    EXPECT_FALSE(CalcDiagnosticOrientation());
+    SetCalcOneToNOption(true); // kept nowhere
+    EXPECT_FALSE(CalcOneToNOption());
+}
+
+} // namespace
