@@ -133,6 +133,7 @@ void CopyCoxFit(CoxFit& destination, const CoxFit& source, int32_t m)
     destination.chiSquared = source.chiSquared;
     destination.iterations = source.iterations;
     destination.failure = source.failure;
+    destination.failedColumn = source.failedColumn;
     std::memcpy(destination.coefficients, source.coefficients, count * sizeof(double));
     std::memcpy(destination.standardErrors, source.standardErrors, count * sizeof(double));
     std::memcpy(destination.pValues, source.pValues, count * sizeof(double));
