@@ -272,9 +272,10 @@ HWND RerunCoxRegression(SavedAnalysis*& item, bool withDialog)
         go = AskProcedureSettings(kCoxRegressionSpec, record, true);
         if (go) SetProcedureDialogConfirmed();
     }
+    // Cancelled or nothing to show: the record goes, the item (the
+    // navigator's working copy) is left with the caller, who releases it.
     if (!go || !kCoxRegressionSpec.compute(record)) {
         FreeProcedureRecord(kCoxRegressionSpec, record);
-        FreeSavedAnalysis(item);
         SetCursorKind(0);
         return nullptr;
     }

@@ -352,6 +352,8 @@ TEST(CoxReportCells, ExponentsBeyond700LeaveTheCellEmpty)
 TEST_F(CoxProcedureRun, ScriptWordsAreTaken)
 {
     BuildHand();
+    // A remembered threshold of 0 is reset when the entry starts.
+    WriteScriptSetting(ScriptSetting::PEnter, 0.0);
     const CapturedPage& third = Line({{u"TIME", u"Time"}, {u"ENDPOINT", u"Status"}, {u"COVARIATE3", u"X"},
                                       {u"SURVIVALGRAPH", u"100_SURVIVAL"}});
     const auto* x = third.parsed.FindRow(u"X");
@@ -360,6 +362,8 @@ TEST_F(CoxProcedureRun, ScriptWordsAreTaken)
     EXPECT_EQ(ReadScriptSetting(ScriptSetting::HundredMinusSurvival), 1);
     ASSERT_EQ(third.blob.size(), kCoxRegressionBlockSize);
     EXPECT_EQ(third.blob[B::PlotHundredMinusSurvival], 1);
+    EXPECT_EQ(BlobReal(third.blob, B::PEnter), 0.05);
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::PEnter), 0.05);
     // The gap closed: the block keeps the covariate where it ran.
     EXPECT_EQ(BlobName(third.blob, B::FirstCovariate), u"X");
 
@@ -453,6 +457,15 @@ TEST_F(CoxProcedureRun, RerunOfBothLayouts)
     const ParsedPage& op = old.LastPage()->parsed;
     EXPECT_NE(op.FindRow(u"G=\"A\""), nullptr) << op.CellsText();
     EXPECT_EQ(op.ValueOf(u"Total number of cases"), u"9") << "the filter X<3 leaves out the case of 3.1";
+
+    // A name without its terminator is cut at 263 characters (no such
+    // variable: the no-data page names it).
+    std::vector<uint8_t> unterminated = current;
+    for (uint32_t i = 0; i < B::NameStride; i += 2) unterminated[B::Time + i] = 'T';
+    RunCapture cut;
+    harness().Rerun(item, unterminated, false, cut);
+    ASSERT_NE(cut.LastPage(), nullptr);
+    EXPECT_EQ(cut.LastPage()->parsed.ValueOf(u"Survival time"), std::u16string(263, u'T'));
 
     std::vector<uint8_t> shorter(current.begin(), current.begin() + kParameterAreaSize);
     RunCapture none;
