@@ -383,8 +383,19 @@ TEST_F(CoxProcedureRun, ScriptWordsAreTaken)
 // after OK; Cancel computes nothing and changes nothing.
 TEST_F(CoxProcedureRun, MenuRunWithTheDialogAnswered)
 {
-    BuildHand();
-    VariableProperties coding = DefaultVariableProperties();
+    // The end point coded 2 (event) and 1 (censored), told through its
+    // properties: the same fit as the 0/1 coding.
+    std::vector<double> coded = kStatus;
+    for (double& v : coded) v += 1.0;
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Time", kTime), NumberColumn(u"Status", coded),
+                                          NumberColumn(u"X", kX), TextColumn(u"G", kG)}));
+    SetVariableOrFilterLabel(1, WideView(u"G"), WideView(u""), 1);
+    VariableProperties coding{};
+    coding.numericCount = 2;
+    coding.numericCodes[0] = 2;
+    coding.numericFlags[0] = 1;
+    coding.numericCodes[1] = 1;
+    coding.numericFlags[1] = 0;
     SetVariableProperties(WideView(u"Status"), coding);
     harness().RunMenuCommand(ID_STATISTICS_COX_PROPORTIONAL_HAZARDS_REGRESSION, IDD_MULTI_COX, capture,
                              [](HWND dialog) {
@@ -397,12 +408,24 @@ TEST_F(CoxProcedureRun, MenuRunWithTheDialogAnswered)
     ASSERT_NE(capture.LastPage(), nullptr);
     const CapturedPage& page = *capture.LastPage();
     EXPECT_EQ(page.parsed.ValueOf(u"Method"), u"Backward") << page.parsed.CellsText();
-    EXPECT_NE(PageText(page).find("a Status = 1"), std::string::npos) << PageText(page);
+    EXPECT_NE(PageText(page).find("a Status = 2"), std::string::npos) << PageText(page);
+    EXPECT_NE(PageText(page).find("b Status = 1"), std::string::npos);
+    const auto* events = page.parsed.FindRow(u"Endpoint reached a");
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ((*events)[1], u"7");
     EXPECT_EQ(ReadScriptSetting(ScriptSetting::SelectionMethod), 2);
     ASSERT_EQ(page.blob.size(), kCoxRegressionBlockSize);
     EXPECT_EQ(BlobInt32(page.blob, B::Method), 2);
-    // The coding's number of values in the block, after its values and texts.
+    // The coding in the block: its first value, and the number of values
+    // after the values and texts.
+    EXPECT_EQ(BlobReal(page.blob, B::EndpointCoding), 2.0);
     EXPECT_EQ(BlobInt32(page.blob, B::EndpointCoding + 48 + 960), 2);
+    // Its re-run reads the coding back from the block.
+    ASSERT_TRUE(page.item.has_value());
+    RunCapture again;
+    ASSERT_TRUE(harness().Rerun(*page.item, page.blob, false, again));
+    EXPECT_NE(PageText(*again.LastPage()).find("a Status = 2"), std::string::npos);
+    EXPECT_EQ(again.LastPage()->parsed.ValueOf(u"Method"), u"Backward");
 
     harness().CloseResultsWindows();
     RunCapture cancelled;
