@@ -80,19 +80,24 @@ CoxParameters* NewCoxParameters()
     return p;
 }
 
+void ReleaseCoxParameterArrays(CoxParameters& p)
+{
+    CloseColumnStore();
+    FreeCoxFit(p.currentFit);
+    FreeCoxFit(p.savedFit);
+    FreeCoxFit(p.bestFit);
+    Deallocate(p.columnMean);
+    Deallocate(p.columnSD);
+    Deallocate(p.baselineTable);
+    Deallocate(p.columnLabels);
+    Deallocate(p.columnOwner);
+    FreeFactorList(p.factors);
+}
+
 void FreeCoxRegressionRecords(CoxParameters*& p)
 {
     if (p == nullptr) return;
-    CloseColumnStore();
-    FreeCoxFit(p->currentFit);
-    FreeCoxFit(p->savedFit);
-    FreeCoxFit(p->bestFit);
-    Deallocate(p->columnMean);
-    Deallocate(p->columnSD);
-    Deallocate(p->baselineTable);
-    Deallocate(p->columnLabels);
-    Deallocate(p->columnOwner);
-    FreeFactorList(p->factors);
+    ReleaseCoxParameterArrays(*p);
     Deallocate(p);
 }
 

@@ -94,6 +94,9 @@ CoxParameters* NewCoxParameters();
 // Closes the column store, releases the arrays, the fits, the factor list
 // and the record, and nils the reference; nothing for nil.
 void FreeCoxRegressionRecords(CoxParameters*& p);
+// The same for a record someone else allocated: everything it owns, the
+// record itself kept (its arrays nil).
+void ReleaseCoxParameterArrays(CoxParameters& p);
 
 // Whether design column j (from 1) belongs to covariate slot s.
 bool CoxColumnOfSlot(const CoxParameters& p, int32_t j, int32_t s);

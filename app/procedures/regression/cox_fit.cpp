@@ -19,6 +19,19 @@ constexpr double kExponentCap = 700.0;
 // A pivot not above this share of its original diagonal element is taken
 // as zero: the column is (numerically) a combination of the others.
 constexpr double kPivotShare = 1e-12;
+// Monotone likelihood. The stop on -2LL ends the iteration where the
+// likelihood flattens, also when it goes on rising towards a limit as a
+// coefficient grows without bound. There each Newton step stays near the
+// reciprocal of a gap between standardised covariate values (of the order
+// of 1) while the coefficient has grown to several times that and the
+// information has all but vanished. In a fit that converged, the remaining
+// step is at most a few hundredths of a standard error, and the standard
+// error of a standardised column is far below 10 unless the data hold
+// almost no information on it. A coefficient is flagged only when all
+// three hold, so ordinary fits are never touched.
+constexpr double kMonotoneStep = 0.05;
+constexpr double kMonotoneStepShare = 0.01;
+constexpr double kMonotoneStandardError = 10.0;
 
 bool g_overflow = false;
 int32_t g_iterationLimit = kIterationLimit;
@@ -34,9 +47,10 @@ bool AllocateArray(T*& block, int64_t count)
     return done;
 }
 
-bool Fail(CoxFit& fit, CoxFitFailure failure)
+bool Fail(CoxFit& fit, CoxFitFailure failure, int32_t column = -1)
 {
     fit.failure = failure;
+    fit.failedColumn = column;
     return false;
 }
 
@@ -72,6 +86,13 @@ double CappedExp(double x)
         x = kExponentCap;
     }
     return std::exp(x);
+}
+
+bool CoxStepLooksMonotone(double step, double coefficient, double standardError)
+{
+    const double change = std::fabs(step);
+    return change > kMonotoneStep && change > kMonotoneStepShare * std::fabs(coefficient) &&
+           standardError > kMonotoneStandardError;
 }
 
 bool CoxOverflowFlag() { return g_overflow; }
@@ -112,6 +133,7 @@ void CopyCoxFit(CoxFit& destination, const CoxFit& source, int32_t m)
     destination.chiSquared = source.chiSquared;
     destination.iterations = source.iterations;
     destination.failure = source.failure;
+    destination.failedColumn = source.failedColumn;
     std::memcpy(destination.coefficients, source.coefficients, count * sizeof(double));
     std::memcpy(destination.standardErrors, source.standardErrors, count * sizeof(double));
     std::memcpy(destination.pValues, source.pValues, count * sizeof(double));
@@ -157,6 +179,7 @@ void FreeCoxFitWork(CoxFitWork& work)
 bool FitCoxModel(const CoxFitInput& input, int32_t p, CoxFit& fit, CoxFitWork& work, double* alpha)
 {
     fit.failure = CoxFitFailure::kNone;
+    fit.failedColumn = -1;
     fit.iterations = 0;
     const int32_t n = input.caseCount;
     const size_t width = static_cast<size_t>(p);
@@ -172,7 +195,7 @@ bool FitCoxModel(const CoxFitInput& input, int32_t p, CoxFit& fit, CoxFitWork& w
         const int32_t j = fit.modelColumns[k];
         const double mean = input.columnMean[j];
         const double sd = input.columnSD[j];
-        if (!(sd > 0.0)) return Fail(fit, CoxFitFailure::kConstantColumn);
+        if (!(sd > 0.0)) return Fail(fit, CoxFitFailure::kConstantColumn, j);
         for (int32_t i = 0; i < n; ++i) {
             double& v = x[static_cast<size_t>(i) * width + k];
             v = (v - mean) / sd;
@@ -259,6 +282,8 @@ bool FitCoxModel(const CoxFitInput& input, int32_t p, CoxFit& fit, CoxFitWork& w
         const double sd = input.columnSD[fit.modelColumns[k]];
         const double variance = a[k * aw + k];
         if (!(variance > 0.0)) return Fail(fit, CoxFitFailure::kSingularInformation);
+        if (CoxStepLooksMonotone(a[k * aw + p], b[k], std::sqrt(variance)))
+            return Fail(fit, CoxFitFailure::kMonotoneLikelihood, fit.modelColumns[k]);
         b[k] /= sd;
         fit.standardErrors[k] = CheckedSqrt(variance) / sd;
         if (!std::isfinite(b[k]) || !std::isfinite(fit.standardErrors[k]) || !(fit.standardErrors[k] > 0.0))

@@ -35,6 +35,10 @@ enum class CoxFitFailure : uint8_t {
     kNoConvergence,
     // The column store reported a failed read.
     kStoreFailed,
+    // The iteration stopped where the likelihood flattened, but it still
+    // rises as a coefficient grows without bound: a covariate (or a
+    // combination of covariates) orders the events perfectly.
+    kMonotoneLikelihood,
 };
 
 struct CoxFit {
@@ -52,6 +56,9 @@ struct CoxFit {
     // Newton passes of the last fit.
     int32_t iterations;
     CoxFitFailure failure;
+    // The design column (from 0) a constant-column or monotone-likelihood
+    // failure names; -1 otherwise.
+    int32_t failedColumn;
 };
 
 // The work arrays of the fits of one run, sized for n cases and m columns.
@@ -97,6 +104,11 @@ void FreeCoxFitWork(CoxFitWork& work);
 // covariate means drops at each case: 1 except at the last event of a tie
 // group. True when the iteration converged; false with fit.failure set.
 bool FitCoxModel(const CoxFitInput& input, int32_t p, CoxFit& fit, CoxFitWork& work, double* alpha);
+
+// Whether a converged coefficient looks infinite, all in standardised
+// units: the last full Newton step (information inverse times score), the
+// coefficient and its standard error.
+bool CoxStepLooksMonotone(double step, double coefficient, double standardError);
 
 // For tests: the iteration limit (0 restores 1,000).
 void SetCoxIterationLimit(int32_t limit);

@@ -16,6 +16,7 @@
 #include "app/framework/script_arguments.h"
 #include "app/framework/script_settings.h"
 #include "app/framework/variables_dialog.h"
+#include "app/procedures/common/value_coding_block.h"
 #include "app/procedures/roctables/roc_curve_analysis_report.h"
 #include "lang/roctables_ids.h"
 #include "platform/user.h"
@@ -107,24 +108,6 @@ void LoadCoding(const uint8_t* block, uint32_t size, ValueCodingTable& c)
         // A text without its terminator is read to its capacity.
         text[kCodeText - 1] = 0;
     }
-}
-
-ValueCodingTable CodingOfVariable(WideView name)
-{
-    VariableProperties properties{};
-    GetVariableProperties(name, properties);
-    ValueCodingTable coding{};
-    coding.valueCount = static_cast<int32_t>(std::min<uint32_t>(properties.numericCount, kPropertyCodeCount));
-    coding.textCount = static_cast<int32_t>(std::min<uint32_t>(properties.textCount, kPropertyCodeCount));
-    for (int32_t i = 0; i < coding.valueCount; ++i) {
-        coding.values[i] = properties.numericCodes[i];
-        coding.valueCodes[i] = properties.numericFlags[i];
-    }
-    for (int32_t i = 0; i < coding.textCount; ++i) {
-        CopyString(WideSpan(coding.texts[i]), WideView(properties.textCodes[i]));
-        coding.textCodes[i] = properties.textFlags[i];
-    }
-    return coding;
 }
 
 // --- the record ----------------------------------------------------------
@@ -291,7 +274,7 @@ bool AskDialog(P& p, bool)
     p.costFalseNegative = e.Values[2];
     p.costTruePositive = e.Values[3];
     p.costTrueNegative = e.Values[4];
-    p.classificationCoding = CodingOfVariable(WideView(p.classificationName));
+    p.classificationCoding = ValueCodingOfVariable(WideView(p.classificationName));
     const BootstrapSettings edited = ReadBootstrapSettings();
     p.bootstrapReplications = edited.replications;
     p.bootstrapSeed = edited.seed;

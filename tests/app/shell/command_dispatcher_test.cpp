@@ -249,6 +249,7 @@ const std::set<uint32_t> kBuiltSerialMeasurements = {ID_STATISTICS_SERIAL_MEASUR
 const std::set<uint32_t> kBuiltSummaryTable = {ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY};
 // The calculators on summary data open their dialogs.
 const std::set<uint32_t> kBuiltSummaryDataCalculators = {ID_TESTS_TEST_FOR_ONE_MEAN, ID_TESTS_COMPARISON_OF_MEANS};
+const std::set<uint32_t> kBuiltCoxRegression = {ID_STATISTICS_COX_PROPORTIONAL_HAZARDS_REGRESSION};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -286,6 +287,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltSerialMeasurements.count(row.id)) continue;
         if (kBuiltSummaryTable.count(row.id)) continue;
         if (kBuiltSummaryDataCalculators.count(row.id)) continue;
+        if (kBuiltCoxRegression.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

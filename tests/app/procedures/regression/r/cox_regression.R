@@ -163,3 +163,27 @@ show("ovarian: survfit(fito, newdata = means, stype = 1): event times, survival"
 wo <- written(o$futime, o$fustat, cbind(o$age, o$ecog.ps))
 show("ovarian written out: m2ll, coef, se", wo[c("m2ll", "coef", "se")])
 show("ovarian written out: baseline rows (time, S, H0)", cbind(wo$times, wo$survival, wo$H0))
+
+# Monotone likelihood: a covariate that orders the events perfectly. coxph
+# says so in a warning ("Ran out of iterations and did not converge" at its
+# default iter.max, or "Loglik converged before variable ...; coefficient
+# may be infinite"); the fit fails. The fixture of the curve factor beyond
+# fifteen columns with levels (i * 3) %% 4 is monotone too (variable 15);
+# with levels in runs of three ((i %/% 3) %% 4) it is not.
+warns <- function(expr) withCallingHandlers(expr, warning = function(x) {
+  cat("// warning:", conditionMessage(x), "\n"); invokeRestart("muffleWarning") })
+mono <- data.frame(time = 1:6, status = rep(1, 6), x = c(60, 50, 40, 30, 20, 10))
+show("monotone x: coxph(Surv(time, status) ~ x)", coef(warns(coxph(Surv(time, status) ~ x, data = mono, ties = "breslow"))))
+mono2 <- cbind(hand[, c("time", "status", "x")], z = c(10, 9, 8, 7.5, 8, 6, 5, 4, 3, 2))
+show("monotone z: coxph(Surv(time, status) ~ x + z)", coef(warns(coxph(Surv(time, status) ~ x + z, data = mono2, ties = "breslow"))))
+three <- data.frame(time = 1:3, status = c(1, 0, 1), x = c(1, 3, 2))
+show("three cases: coxph(Surv(time, status) ~ x)", coef(warns(coxph(Surv(time, status) ~ x, data = three, ties = "breslow"))))
+curves <- function(lev) {
+  i <- 0:39
+  d <- data.frame(time = 1 + (i * 7) %% 23, status = ifelse(i %% 4 == 3, 0, 1), F = LETTERS[1 + lev(i)])
+  for (c in 0:13) d[[paste0("V", letters[c + 1])]] <- sin(1 + i * (c + 1) * 0.37) + 0.01 * c
+  f <- as.formula(paste("Surv(time, status) ~", paste(paste0("V", letters[1:14]), collapse = "+"), "+ F"))
+  warns(coxph(f, data = d, ties = "breslow"))
+}
+show("curve factor (i * 3) %% 4: largest |coef|", max(abs(coef(curves(function(i) (i * 3) %% 4)))))
+show("curve factor (i %/% 3) %% 4: largest |coef|", max(abs(coef(curves(function(i) (i %/% 3) %% 4)))))

@@ -237,7 +237,9 @@ TEST_F(CoxRuns, CurveFactorBeyondFifteenColumnsKeepsItsColumns)
     for (int i = 0; i < n; ++i) {
         time[static_cast<size_t>(i)] = 1 + (i * 7) % 23;
         status[static_cast<size_t>(i)] = i % 4 == 3 ? 0 : 1;
-        level[static_cast<size_t>(i)] = std::u16string(1, static_cast<char16_t>(u'A' + (i * 3) % 4));
+        // Levels in runs of three: a level (i * 3) % 4 orders the events
+        // within the risk sets (monotone likelihood: the fit fails).
+        level[static_cast<size_t>(i)] = std::u16string(1, static_cast<char16_t>(u'A' + (i / 3) % 4));
     }
     columns.push_back(NumberColumn(u"Time", time));
     columns.push_back(NumberColumn(u"Status", status));
@@ -260,7 +262,7 @@ TEST_F(CoxRuns, CurveFactorBeyondFifteenColumnsKeepsItsColumns)
     ASSERT_EQ(p->columnCount, 17);
     for (int j = 15; j <= 17; ++j) EXPECT_TRUE(CoxColumnOfSlot(*p, j, 15)) << j;
     EXPECT_FALSE(CoxColumnOfSlot(*p, 14, 15));
-    if (p->fitFailed) GTEST_SKIP() << "the design did not fit";
+    ASSERT_FALSE(p->fitFailed);
     EXPECT_TRUE(p->curvesPerLevel);
     int32_t reference = -1;
     for (int l = 0; l < 4; ++l)
@@ -451,22 +453,67 @@ TEST_F(CoxRuns, DesignsWithoutAModelFailWithTheirReason)
 }
 
 // A covariate that orders the events perfectly: the likelihood grows
-// without bound. The stopping rule on -2LL ends the iteration where the
-// likelihood flattens (19 iterations here), so the record holds a finite
-// coefficient with a standard error that dwarfs it, never NaN and never a
-// small P.
-TEST_F(CoxRuns, MonotoneLikelihoodGivesNoFalseEvidence)
+// without bound as its coefficient does. The stop on -2LL ends the
+// iteration where the likelihood flattens (b 1.4, SE 30.5 for the first
+// table), so the fit fails with its reason and names the column, never a
+// finite coefficient with a huge standard error reported as a result. R
+// agrees (coxph "Ran out of iterations and did not converge", or "Loglik
+// converged before variable ...; coefficient may be infinite"; script
+// ../r/cox_regression.R). The ordinary fits of the other tests are not
+// flagged.
+TEST_F(CoxRuns, AMonotoneLikelihoodFailsTheFitAndNamesItsColumn)
 {
-    // The earlier the time, the larger x: every event has the largest risk.
-    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Time", {1, 2, 3, 4, 5, 6}),
-                                          NumberColumn(u"Status", {1, 1, 1, 1, 1, 1}),
-                                          NumberColumn(u"X", {60, 50, 40, 30, 20, 10})}));
-    Record p = NewRecord({{1, u"X"}});
-    ComputeFine(*p);
-    if (p->fitFailed) return;
-    EXPECT_TRUE(std::isfinite(p->currentFit.coefficients[0]));
-    EXPECT_GT(p->currentFit.standardErrors[0], 10 * std::fabs(p->currentFit.coefficients[0]));
-    EXPECT_GT(p->currentFit.pValues[0], 0.5);
+    struct Case {
+        const char* what;
+        std::vector<double> time;
+        std::vector<double> status;
+        std::vector<double> x;
+        std::vector<double> z; // empty: x alone
+        int32_t column;
+    };
+    const Case cases[] = {
+        // The earlier the time, the larger x: every event has the largest risk.
+        {"x alone orders the events", {1, 2, 3, 4, 5, 6}, {1, 1, 1, 1, 1, 1}, {60, 50, 40, 30, 20, 10}, {}, 0},
+        // z falls with time, the censored case at 5 below the events there;
+        // x is the hand table's.
+        {"the second covariate orders the events", kTime, kStatus, kX, {10, 9, 8, 7.5, 8, 6, 5, 4, 3, 2}, 1},
+        // Three cases: the first event has the smallest x of its risk set,
+        // the last is alone in its own.
+        {"three cases", {1, 2, 3}, {1, 0, 1}, {1, 3, 2}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Column> columns = {NumberColumn(u"Time", c.time), NumberColumn(u"Status", c.status),
+                                       NumberColumn(u"X", c.x)};
+        if (!c.z.empty()) columns.push_back(NumberColumn(u"Z", c.z));
+        ASSERT_TRUE(harness().BuildWorksheet(columns));
+        Record p = c.z.empty() ? NewRecord({{1, u"X"}}) : NewRecord({{1, u"X"}, {2, u"Z"}});
+        ComputeFine(*p);
+        EXPECT_TRUE(p->fitFailed);
+        EXPECT_EQ(p->fitFailure, CoxFitFailure::kMonotoneLikelihood);
+        EXPECT_EQ(p->currentFit.failedColumn, c.column);
+    }
+}
+
+// The rule alone, in standardised units: the last Newton step, the
+// coefficient and its standard error must all point to a coefficient
+// growing without bound.
+TEST(CoxMonotoneRule, FlagsOnlyAStepThatStaysLargeWithAnInfiniteLookingError)
+{
+    const struct {
+        double step, coefficient, standardError;
+        bool flagged;
+    } cases[] = {
+        {1.70782, 23.9988, 521.463, true},    // the first table above, at its stop
+        {-0.816475, -9.42596, 159.087, true}, // three cases
+        {-3e-4, -0.757, 1.03, false},         // the largest last step of the ordinary fits here
+        {0.5, 0.2, 3.0, false},               // a large step with an ordinary standard error
+        {0.04, 0.2, 500.0, false},            // an almost flat likelihood that has converged
+        {0.5, 80.0, 500.0, false},            // a step small beside a large coefficient
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CoxStepLooksMonotone(c.step, c.coefficient, c.standardError), c.flagged)
+            << c.step << " " << c.coefficient << " " << c.standardError;
 }
 
 // Fewer than 3 cases give the no-data page and false; 3 are enough. A
