@@ -176,6 +176,7 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CumulativeAxisTickCount, I32, 6},
     {S::CumulativeAxisMinorTicks, I32, 3},
     {S::DataComparisonStyle, U16, 1},
+    {S::RocMarkOptimalPoint, U8, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

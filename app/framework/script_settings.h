@@ -165,6 +165,7 @@ enum class ScriptSetting : uint8_t {
     CumulativeAxisTickCount,    // i32, 6
     CumulativeAxisMinorTicks,   // i32, 3: minor ticks between two tick values
     DataComparisonStyle,        // u16, 1: the data comparison graph's elements
+    RocMarkOptimalPoint,        // u8: the ROC graph's marker at the Youden point
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -198,6 +198,7 @@ const SettingRow kSettingFields[] = {
     {S::CumulativeAxisTickCount, &Options.CumulativeYAxisValues[1]},
     {S::CumulativeAxisMinorTicks, &Options.CumulativeYAxisValues[2]},
     {S::DataComparisonStyle, &Options.DataComparisonStyle},
+    {S::RocMarkOptimalPoint, &Options.RocOptimalPointMark},
 };
 
 } // namespace
