@@ -225,6 +225,26 @@ TEST_F(RocCurveGraphRuns, TheInformationPage)
               "Standard error | 0.2089\n95% CI | 0.3214 to 0.9568\nSignificance level P (Area=0.5) | 0.2949\n");
 }
 
+// A turned curve (the positives lie lower): its Youden point's pop-up
+// shows the sign "<=" as U+2264. Positives 1, 2, 5, 7, negatives 3, 5, 6,
+// 8: at criterion 2, 2 of 4 positives at or below it and 4 of 4 negatives
+// above it, J = 0.5, the first largest.
+TEST_F(RocCurveGraphRuns, ATurnedCurveShowsTheLessOrEqualSign)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(
+        {NumberColumn(u"x", {1, 2, 5, 7, 3, 5, 6, 8}), NumberColumn(u"g", {1, 1, 1, 1, 0, 0, 0, 0})}));
+    const CapturedGraph* graph = Graph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(std::u16string(Record(*graph).directionText), u"<=");
+    EXPECT_EQ(GraphPopupText(*graph), u"Sensitivity: 50.0\rSpecificity: 100.0\rCriterion: \u22642");
+    // The curve starts at the bottom left: a click there reads "<" and the
+    // lowest value.
+    PaintGraph(*graph);
+    const RECT& plot = graph->state->view.plot;
+    EXPECT_TRUE(ClickGraph(*graph, plot.left, plot.bottom));
+    EXPECT_EQ(GraphPopupText(*graph), u"Sensitivity: 0.0\rSpecificity: 100.0\rCriterion: <1");
+}
+
 // Without a Youden point (every value equal) the window opens without a
 // pop-up.
 TEST_F(RocCurveGraphRuns, NoYoudenPointNoFirstPopup)
