@@ -374,7 +374,11 @@ bool ShowRocCurveAnalysisPopup(HWND window, void* record, GraphRecord* graph, Gr
                                int32_t y)
 {
     P& p = Of(record);
+    const bool popupWasOpen = p.popupWindow != nullptr;
     CloseGraphPopup(p.popupWindow);
+    // The pixels the closed pop-up covered are the curve's again before
+    // the hit test reads them.
+    if (popupWasOpen && window) UpdateWindow(window);
     if (!graph || !p.curvePoints || p.pointCount < 1) return false;
     const RocPlotMapping m = ClickMapping(p, view, *graph);
     if (x < m.left || x > m.right || y > m.bottom || y < m.top) return false;
