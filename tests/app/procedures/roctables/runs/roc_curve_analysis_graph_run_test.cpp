@@ -63,6 +63,7 @@ protected:
     }
     void TearDown() override
     {
+        WriteScriptSetting(S::RocCriterionList, 1);
         WriteScriptSetting(S::RocShowGraph, 1);
         WriteScriptSetting(S::RocMarkPoints, 0);
         WriteScriptSetting(S::RocGraphCi, 0);
@@ -343,6 +344,25 @@ TEST_F(RocCurveGraphRuns, MarkersAndBandsInThePicture)
                              "polyline")
             .size();
     EXPECT_EQ(withBands, lines + 2);
+}
+
+// Ten thousand points with markers draw ten thousand and one markers,
+// though many fall on one pixel: markers are never merged.
+TEST_F(RocCurveGraphRuns, EveryPointHasItsMarker)
+{
+    std::vector<double> x(10000), g(10000);
+    for (int32_t i = 0; i < 10000; ++i) {
+        x[i] = i + (i < 5000 ? 0.5 : 0.0);
+        g[i] = i < 5000 ? 1 : 0;
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"x", x), NumberColumn(u"g", g)}));
+    const CapturedGraph* graph = Graph({{u"ROCC_MARKPOINTS", u"1"}, {u"ROCC_CRITERIONLIST", u"0"}});
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(Record(*graph).pointCount, 10001);
+    GraphStyleTable(*graph->graph)[501] = kMarkerFilledCircle;
+    const std::vector<SvgShape> shapes =
+        distplots_svg::RenderGraphSvg(graph->window, 600, 450, qvtest::ConfigFolder() + "/many.svg");
+    EXPECT_EQ(distplots_svg::Named(shapes, "ellipse").size(), 10001u);
 }
 
 } // namespace
