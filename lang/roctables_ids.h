@@ -32,6 +32,15 @@
 #define IDS_ROC_COST_TRUE 20923
 // The curve has more distinct values than its records hold.
 #define IDS_ROC_POINT_LIMIT 22440
+// The ROC curve graph: its pop-up's labels, its axis titles and the rows
+// of its information page.
+#define IDS_ROC_POPUP_SENSITIVITY 283
+#define IDS_ROC_POPUP_SPECIFICITY 284
+#define IDS_ROC_POPUP_CRITERION 285
+#define IDS_ROC_GRAPH_X_AXIS 336
+#define IDS_ROC_GRAPH_Y_AXIS 337
+#define IDS_ROC_GRAPH_AREA 481
+#define IDS_ROC_GRAPH_AREA_P 492
 // The multi-variable tables: the names of their saved items and the
 // message for a saved block that cannot be read.
 #define IDS_CORRELATION_TABLE_ITEM 2801

@@ -183,6 +183,7 @@ constexpr SettingShape kSettingShapes[] = {
     {S::SerialNormalityTest, U32, 3},
     {S::SummaryTableStatistics, U32, 18099},
     {S::SummaryTableLayout, U8, 0},
+    {S::RocMarkOptimalPoint, U8, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

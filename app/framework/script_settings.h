@@ -172,6 +172,7 @@ enum class ScriptSetting : uint8_t {
     SerialNormalityTest,        // u32, 3
     SummaryTableStatistics,     // u32, 18099: the summary table's statistics, bit k statistic k
     SummaryTableLayout,         // u8: 0 a row per variable, 1 a row per statistic
+    RocMarkOptimalPoint,        // u8: the ROC graph's marker at the Youden point
     Count
 };
 // The field's width and form: the slot refuses a field of another.

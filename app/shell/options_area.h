@@ -66,6 +66,8 @@ struct OptionsArea
     uint8_t RocComparisonFlag = 1;
     uint32_t RocSharedValues[2] = {1, 0};
     uint8_t RocSharedFlag = 0;
+    // The ROC graph's marker at the optimal point (the graph's own option).
+    uint8_t RocOptimalPointMark = 0;
     uint8_t HistogramFlag = 0;
     uint8_t CumulativeDistributionFlags[3] = {1, 1, 0};
     // Its percentage axis: the step, then decimals, tick count and minor

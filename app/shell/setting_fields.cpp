@@ -208,6 +208,7 @@ const SettingRow kSettingFields[] = {
     // The summary statistics table: its statistics and its layout.
     {S::SummaryTableStatistics, &Options.MultiVariableTableValue},
     {S::SummaryTableLayout, &Options.MultiVariableTableFlag},
+    {S::RocMarkOptimalPoint, &Options.RocOptimalPointMark},
 };
 
 } // namespace

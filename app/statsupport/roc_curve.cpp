@@ -27,59 +27,100 @@ struct Fraction {
     int32_t Count(const WorkPair& r) const { return UseFirst ? r.FirstCount : r.SecondCount; }
 };
 
+// The first record k of 1..m whose criterion is at least x, m + 1 when
+// none: the records run in ascending criterion, so a halving search finds
+// what a scan from record 1 would. The bootstrap asks this of every
+// resample and of every jackknife sample, twenty times each.
+int32_t FirstRecordAtLeast(int32_t m, double x)
+{
+    int32_t low = 1, high = m + 1;
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (WorkPairs[middle].Value < x)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 bool FractionAtCriterion(Fraction field, int32_t n, int32_t m, double x, double& fraction)
 {
     fraction = kMissingReal;
     if (n < 1 || !RecordsFit(m)) return false;
-    for (int32_t k = 1; k <= m; ++k) {
-        const WorkPair r = WorkPairs[k];
-        const double f = field.Of(r, n);
-        if (r.Value == x) {
-            fraction = f;
-            return true;
-        }
-        if (r.Value > x) {
-            if (k == 1) return false;
-            const WorkPair p = WorkPairs[k - 1];
-            // From the below-every-value criterion the line is flat to
-            // rounding; taking the first real record's fraction avoids an
-            // overflow of c - lowest for criteria near the largest doubles.
-            fraction = p.Value == kBelowAllCriterion
-                           ? f
-                           : InterpolateLinear(p.Value, x, r.Value, field.Of(p, n), f);
-            return true;
-        }
+    const int32_t k = FirstRecordAtLeast(m, x);
+    if (k > m) return false;
+    const WorkPair r = WorkPairs[k];
+    const double f = field.Of(r, n);
+    if (r.Value == x) {
+        fraction = f;
+        return true;
     }
-    return false;
+    if (k == 1) return false;
+    const WorkPair p = WorkPairs[k - 1];
+    // From the below-every-value criterion the line is flat to rounding;
+    // taking the first real record's fraction avoids an overflow of c -
+    // lowest for criteria near the largest doubles.
+    fraction = p.Value == kBelowAllCriterion ? f : InterpolateLinear(p.Value, x, r.Value, field.Of(p, n), f);
+    return true;
+}
+
+// The first record k of 1..m at which the fraction has reached the target
+// (at or below it when the count falls along the records, at or above it
+// when it rises), m + 1 when none: the counts are monotone along the
+// records, so a halving search finds what a scan from record 1 would.
+int32_t FirstRecordReaching(Fraction field, int32_t n, int32_t m, bool falling, double target)
+{
+    int32_t low = 1, high = m + 1;
+    while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        const double f = field.Of(WorkPairs[middle], n);
+        if (falling ? f > target : f < target)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+// The last record of the run of equal counts that record k starts.
+int32_t LastOfRun(Fraction field, int32_t m, int32_t k)
+{
+    const int32_t count = field.Count(WorkPairs[k]);
+    int32_t low = k, high = m;
+    while (low < high) {
+        const int32_t middle = low + (high - low + 1) / 2;
+        if (field.Count(WorkPairs[middle]) == count)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
 }
 
 // falling: the count falls along the records (sensitivity under the
-// greater-than rule, specificity under the turned one).
+// greater-than rule, specificity under the turned one). A target met
+// exactly gives the last record of its run when the count falls, the
+// first when it rises; otherwise the criterion lies between the record
+// that reaches the target and the one before it.
 bool CriterionAtFraction(Fraction field, int32_t n, int32_t m, double d, bool falling,
                          double target, double& criterion)
 {
     criterion = kMissingReal;
     if (n < 1 || !RecordsFit(m)) return false;
-    for (int32_t k = 1; k <= m; ++k) {
-        double f = field.Of(WorkPairs[k], n);
-        if (falling && f >= target) {
-            while (k < m && field.Count(WorkPairs[k + 1]) == field.Count(WorkPairs[k])) ++k;
-        }
-        if (f == target) {
-            criterion = WorkPairs[k].Value;
-            return true;
-        }
-        if ((falling && f < target) || (!falling && f > target)) {
-            int32_t j = k - 1;
-            while (j >= 1 && field.Count(WorkPairs[j]) == field.Count(WorkPairs[k])) --j;
-            if (j < 1) return false;
-            criterion = InterpolateLinear(field.Of(WorkPairs[j], n), target, f,
-                                          ResolveBelowAllCriterion(WorkPairs[j].Value, d),
-                                          ResolveBelowAllCriterion(WorkPairs[k].Value, d));
-            return true;
-        }
+    int32_t k = FirstRecordReaching(field, n, m, falling, target);
+    if (k > m) return false;
+    const double f = field.Of(WorkPairs[k], n);
+    if (f == target) {
+        if (falling) k = LastOfRun(field, m, k);
+        criterion = WorkPairs[k].Value;
+        return true;
     }
-    return false;
+    const int32_t j = k - 1;
+    if (j < 1) return false;
+    criterion = InterpolateLinear(field.Of(WorkPairs[j], n), target, f, ResolveBelowAllCriterion(WorkPairs[j].Value, d),
+                                  ResolveBelowAllCriterion(WorkPairs[k].Value, d));
+    return true;
 }
 
 void SetRelation(WideSpan relation, bool turned)

@@ -48,11 +48,7 @@ void FreeGraphRun(const GraphProcedureSpec& spec, void*& record, GraphRecord*& g
 HWND OpenGraphWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph, SavedAnalysis*& item,
                      bool recalled)
 {
-    void* handed = record;
-    record = nullptr;
-    HWND window = CreateGraphWindow(spec.graphType, spec.helpId, spec.titleId, spec.paint, &handed, &graph,
-                                    spec.freeRecords, spec.paintAtPoint, spec.clickGraph, spec.writeGraphInfo,
-                                    spec.resetScales, &item, recalled);
+    HWND window = OpenGraphProcedureWindow(spec, record, graph, item, recalled);
     SetProcedureOutcomeWindow(window);
     SetCursorKind(0);
     return window;
@@ -64,11 +60,17 @@ HWND CreateGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, G
 {
     spec.resetScales(record, graph);
     SavedAnalysis* item = NewProcedureItem(*spec.procedure, record);
+    return OpenGraphProcedureWindow(spec, record, graph, item, false);
+}
+
+HWND OpenGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph,
+                              SavedAnalysis*& item, bool recalled)
+{
     void* handed = record;
     record = nullptr;
     return CreateGraphWindow(spec.graphType, spec.helpId, spec.titleId, spec.paint, &handed, &graph,
                              spec.freeRecords, spec.paintAtPoint, spec.clickGraph, spec.writeGraphInfo,
-                             spec.resetScales, &item, false);
+                             spec.resetScales, &item, recalled);
 }
 
 void UseInterfaceLanguageForGraph()

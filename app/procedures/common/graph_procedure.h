@@ -106,6 +106,14 @@ HWND CreateGraphProcedureWindow(const GraphProcedureSpec& spec, R*& record, Grap
     return CreateGraphProcedureWindow(spec, handed, graph);
 }
 
+// The window over a record and an item the module made itself (a
+// procedure whose run also writes a report and keeps its own items): the
+// descriptor's callbacks, the given recalled flag; it takes over record,
+// graph and item (each pointer cleared) also when it fails. The outcome
+// of the run is left to the caller.
+HWND OpenGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph,
+                              SavedAnalysis*& item, bool recalled);
+
 // The free callback of a module: its release step and the record.
 void FreeGraphProcedureRecord(const GraphProcedureSpec& spec, void* record);
 

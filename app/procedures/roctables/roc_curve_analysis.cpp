@@ -16,7 +16,11 @@
 #include "app/framework/script_arguments.h"
 #include "app/framework/script_settings.h"
 #include "app/framework/variables_dialog.h"
+#include "app/graphs/graph_record.h"
+#include "app/graphs/graph_window.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/common/value_coding_block.h"
+#include "app/procedures/roctables/roc_curve_analysis_graph.h"
 #include "app/procedures/roctables/roc_curve_analysis_report.h"
 #include "lang/roctables_ids.h"
 #include "platform/user.h"
@@ -184,6 +188,8 @@ void ReleaseRecord(P& p)
 {
     std::free(p.curvePoints);
     p.curvePoints = nullptr;
+    // The graph window closes its pop-up itself.
+    p.popupWindow = nullptr;
 }
 
 // Variable " - " classification, and ", " filter when there is one, each by
@@ -321,6 +327,37 @@ SavedAnalysis* NewTestItem(const P& p)
     return item;
 }
 
+// A copy of the item with its own block, of kind 1; none without memory.
+SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item)
+{
+    SavedAnalysis* copy = NewProcedureAnalysis(kRocCurveAnalysisType, kRocCurveAnalysisBlockSize);
+    if (!copy) return nullptr;
+    if (item.blob && !item.packed) std::memcpy(copy->blob, item.blob, std::min(item.blobSize, copy->blobSize));
+    SetProcedureAnalysisName(*copy, WideView(item.name));
+    copy->id = item.id;
+    copy->kind = 1;
+    return copy;
+}
+
+HWND g_lastGraph = nullptr;
+
+// What a run or re-run leaves when no window took it.
+void FreeLeftOvers(void* record, GraphRecord* graph, SavedAnalysis* graphItem)
+{
+    if (record) FreeProcedureRecord(kRocCurveAnalysisSpec, record);
+    delete graph;
+    FreeSavedAnalysis(graphItem);
+}
+
+// The graph record the block keeps for its graph; false when none was
+// stored (its mark at 38,380 is 0) or the block cannot be read.
+bool ReadStoredGraph(const SavedAnalysis& item, GraphRecord& graph)
+{
+    if (!item.blob || item.packed || item.blobSize < kRocCurveAnalysisBlockSize) return false;
+    if (ReadBlobInt32(item.blob, item.blobSize, B::GraphStoredMark) == 0) return false;
+    return ReadGraphRecordBytes(item.blob + B::Graph, kGraphRecordSize, graph);
+}
+
 } // namespace
 
 constexpr ProcedureSpec kRocCurveAnalysisSpec =
@@ -363,7 +400,7 @@ void StoreRocCurveAnalysisSettings(uint8_t* block, const P& p)
 void CreateRocCurveAnalysisItems(const P& p, SavedAnalysis*& testItem, SavedAnalysis*& graphItem)
 {
     testItem = NewTestItem(p);
-    graphItem = nullptr;
+    graphItem = testItem ? CopyAsGraphItem(*testItem) : nullptr;
 }
 
 HWND WriteRecalledRocCurveAnalysisReport(P& p, SavedAnalysis* item)
@@ -371,13 +408,12 @@ HWND WriteRecalledRocCurveAnalysisReport(P& p, SavedAnalysis* item)
     return ShowProcedureReport(kRocCurveAnalysisSpec, &p, item);
 }
 
-HWND CreateRocCurveAnalysisWindow(P&, GraphRecord&, SavedAnalysis*) { return nullptr; }
-
-bool SetupRocCurveAnalysisGraph(P&, GraphRecord&, bool) { return false; }
+HWND LastRocCurveAnalysisGraph() { return g_lastGraph; }
 
 void RunRocCurveAnalysis(bool fromScript)
 {
     BeginProcedureOutcome(kRocCurveAnalysisSpec);
+    g_lastGraph = nullptr;
     void* record =
         NewProcedureRecord(kRocCurveAnalysisSpec, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, 0);
     if (!record) return;
@@ -392,19 +428,37 @@ void RunRocCurveAnalysis(bool fromScript)
     } else {
         SetProcedureDialogConfirmed();
     }
-    if (kRocCurveAnalysisSpec.compute(record)) {
-        SavedAnalysis* testItem = nullptr;
-        SavedAnalysis* graphItem = nullptr;
-        CreateRocCurveAnalysisItems(p, testItem, graphItem);
-        SetProcedureOutcomeWindow(ShowProcedureReport(kRocCurveAnalysisSpec, record, testItem));
+    if (!kRocCurveAnalysisSpec.compute(record)) {
+        FreeProcedureRecord(kRocCurveAnalysisSpec, record);
+        SetCursorKind(0);
+        return;
     }
-    FreeProcedureRecord(kRocCurveAnalysisSpec, record);
+    SavedAnalysis* testItem = nullptr;
+    SavedAnalysis* graphItem = nullptr;
+    CreateRocCurveAnalysisItems(p, testItem, graphItem);
+    SavedAnalysis* page = testItem;
+    const HWND report = ShowProcedureReport(kRocCurveAnalysisSpec, record, testItem);
+    SetProcedureOutcomeWindow(report);
+    GraphRecord* graph = p.showGraph ? NewGraphRecord() : nullptr;
+    if (graph) {
+        P* owned = &p;
+        g_lastGraph = CreateRocCurveAnalysisWindow(owned, graph, graphItem);
+        if (!owned) record = nullptr;
+        // The test item keeps the graph's settings as the window started
+        // them.
+        GraphWindowState* state = g_lastGraph ? GetGraphWindowState(g_lastGraph) : nullptr;
+        if (report && page && page->blob && !page->packed && page->blobSize >= kRocCurveAnalysisBlockSize && state &&
+            state->graph)
+            WriteGraphRecordBytes(*state->graph, page->blob + B::Graph);
+    }
+    FreeLeftOvers(record, graph, graphItem);
     SetCursorKind(0);
 }
 
 HWND RerunRocCurveAnalysis(SavedAnalysis*& item, bool withDialog)
 {
     BeginProcedureOutcome(kRocCurveAnalysisSpec);
+    g_lastGraph = nullptr;
     if (!item || !item->blob || item->blobSize < kRocCurveAnalysisBlockSize) return nullptr;
     void* record = NewProcedureRecord(kRocCurveAnalysisSpec, ProcedureRoad::Rerun, 0);
     if (!record) return nullptr;
@@ -423,10 +477,37 @@ HWND RerunRocCurveAnalysis(SavedAnalysis*& item, bool withDialog)
             StoreCoding(item->blob, item->blobSize, p.classificationCoding);
             SetProcedureAnalysisName(*item, WideView(name));
         }
+        // The graph's parts before the page takes the item: its stored
+        // graph record and a graph item of its own.
+        GraphRecord* graph = p.showGraph ? NewGraphRecord() : nullptr;
+        const bool stored = graph && ReadStoredGraph(*item, *graph);
+        if (graph && !stored) *graph = GraphRecord{};
+        SavedAnalysis* graphItem = graph ? CopyAsGraphItem(*item) : nullptr;
         SavedAnalysis* handed = item;
         item = nullptr; // the page owns it from here, or it was freed
         window = WriteRecalledRocCurveAnalysisReport(p, handed);
         SetProcedureOutcomeWindow(window);
+        if (graph && graphItem) {
+            P* owned = &p;
+            if (!stored) {
+                g_lastGraph = CreateRocCurveAnalysisWindow(owned, graph, graphItem);
+            } else {
+                // A stored graph keeps its title and axes; an edit renews them.
+                if (withDialog)
+                    kRocCurveAnalysisGraph.resetScales(owned, graph);
+                else
+                    CompleteStoredRocAxes(*graph);
+                g_lastGraph = OpenRecalledRocCurveAnalysisWindow(owned, graph, graphItem);
+            }
+            if (!owned) record = nullptr;
+            if (g_lastGraph) {
+                window = g_lastGraph;
+                SetProcedureOutcomeWindow(window);
+            }
+        }
+        FreeLeftOvers(record, graph, graphItem);
+        SetCursorKind(0);
+        return window;
     }
     FreeProcedureRecord(kRocCurveAnalysisSpec, record);
     SetCursorKind(0);

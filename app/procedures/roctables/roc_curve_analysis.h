@@ -4,8 +4,9 @@
 // and its re-run, over the computation and the report of
 // roc_curve_analysis_compute and roc_curve_analysis_report.
 //
-// The graph of the curve is not built yet: a run with the graph switched
-// on keeps no graph item and opens no graph window; the report stands.
+// With the graph switched on a run opens the curve's graph window
+// (roc_curve_analysis_graph.h) after the report; the window keeps the
+// record, its graph record and the graph item.
 #pragma once
 
 #include <cstdint>
@@ -78,8 +79,8 @@ bool AskRocCurveAnalysisVariables(RocAnalysisParameters& p);
 HWND RerunRocCurveAnalysis(SavedAnalysis*& item, bool withDialog);
 // The report of a re-run, over the item the page takes: its window or none.
 HWND WriteRecalledRocCurveAnalysisReport(RocAnalysisParameters& p, SavedAnalysis* item);
-// The test item of a result (none when memory ran out). The graph item is
-// not made while there is no graph window to keep it: graphItem is none.
+// The test item of a result and the graph item, a copy of it with its own
+// block (kind 1); either none when memory ran out.
 void CreateRocCurveAnalysisItems(const RocAnalysisParameters& p, SavedAnalysis*& testItem, SavedAnalysis*& graphItem);
 // The record into the block (kRocCurveAnalysisBlockSize bytes), leaving the
 // graph's area as it was.
@@ -92,10 +93,8 @@ void NewRocCurveAnalysisRecord(RocAnalysisParameters*& p);
 // Frees the record and its curve.
 void FreeRocCurveAnalysisRecords(RocAnalysisParameters*& p);
 
-// The graph of the curve, not built yet: neither opens a window, and the
-// caller keeps what it gave.
-HWND CreateRocCurveAnalysisWindow(RocAnalysisParameters& p, GraphRecord& graph, SavedAnalysis* graphItem);
-bool SetupRocCurveAnalysisGraph(RocAnalysisParameters& p, GraphRecord& graph, bool edit);
+// The graph window the last run or re-run opened, or none.
+HWND LastRocCurveAnalysisGraph();
 
 // Whether the last run from the menu confirmed its dialog.
 bool LastRocCurveAnalysisDialogConfirmed();

@@ -151,7 +151,8 @@ TEST_F(RocCurveAnalysisProcedure, ScriptLineBlockAndRerun)
     // Both lists on by default: their inverted bytes are 0.
     EXPECT_EQ(blob[B::SensSpecCiOff], 0);
     EXPECT_EQ(blob[B::CriterionListOff], 0);
-    EXPECT_EQ(Int32At(blob, B::GraphStoredMark), 0);
+    // The graph opened (the remembered default): its settings follow.
+    EXPECT_NE(Int32At(blob, B::GraphStoredMark), 0);
     EXPECT_EQ(std::u16string(item.name), u"v1 - c1, v1>0");
 
     EXPECT_EQ(Rerun(item, blob), cells);
@@ -382,6 +383,60 @@ TEST_F(RocCurveAnalysisProcedure, MenuWithTheAdvancedBootstrapDialog)
     EXPECT_EQ(AdvancedRocOptions.Replications, 700);
     EXPECT_EQ(AdvancedRocOptions.Seed, 12);
     AdvancedRocOptions = before;
+    harness().CloseResultsWindows();
+}
+
+// Names of 263 characters, the most a name slot holds, pass whole through
+// the dialog, the script line and the stored block; a slot of the block
+// without its terminator is read to 263 characters.
+TEST_F(RocCurveAnalysisProcedure, NamesOf263CharactersSurvive)
+{
+    const std::u16string x(263, u'x');
+    const std::u16string g = std::u16string(262, u'g') + u"1";
+    const std::u16string f(261, u'f');
+    const std::u16string filter = f + u">0";
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(x, {1, 2, 3, 4, 5, 6, 7, 8, 9}),
+                                          NumberColumn(g, {0, 1, 0, 0, 1, 1, 0, 1, 1}),
+                                          NumberColumn(f, {1, 1, 1, 1, 1, 1, 1, 1, 0})}));
+    const CapturedPage& page = Line({{u"VARIABLE", x},
+                                     {u"FACTOR", g},
+                                     {u"FILTER", filter},
+                                     {u"ROCC_LISTSENSSPEC", u"1"},
+                                     {u"ROCC_LISTLRATIOS", u"1"},
+                                     {u"ROCC_LISTPREDICT", u"1"}});
+    ASSERT_NE(page.window, nullptr);
+    ASSERT_EQ(page.blob.size(), 44744u);
+    EXPECT_EQ(TextAt(page.blob, B::Variable), x);
+    EXPECT_EQ(TextAt(page.blob, B::Classification), g);
+    EXPECT_EQ(TextAt(page.blob, B::Filter), filter);
+    const SavedAnalysis item = *page.item;
+    const std::vector<uint8_t> blob = page.blob;
+    const std::string cells = page.parsed.CellsText();
+    harness().CloseResultsWindows();
+    EXPECT_NE(cells.find(std::string(263, 'x')), std::string::npos) << cells;
+
+    // The block's slot filled to its last unit: the 264th is dropped.
+    std::vector<uint8_t> full = blob;
+    for (uint32_t i = 0; i < 264; ++i) {
+        full[B::Variable + 2 * i] = 'x';
+        full[B::Variable + 2 * i + 1] = 0;
+    }
+    EXPECT_EQ(Rerun(item, full), cells);
+
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_ROC_CURVE_ANALYSIS, IDD_VARS_ROC_CURVE, menu, [&](HWND d) {
+        SetDlgItemTextW(d, IDC_VARS_NAME_1, x.c_str());
+        SetDlgItemTextW(d, IDC_VARS_NAME_7, g.c_str());
+        SetDlgItemTextW(d, IDC_VARS_CRITERION, filter.c_str());
+    });
+    ReadMissedPages(menu);
+    ASSERT_NE(menu.LastPage(), nullptr);
+    const std::vector<uint8_t>& stored = menu.LastPage()->blob;
+    ASSERT_EQ(stored.size(), 44744u);
+    EXPECT_EQ(TextAt(stored, B::Variable), x);
+    EXPECT_EQ(TextAt(stored, B::Classification), g);
+    EXPECT_EQ(TextAt(stored, B::Filter), filter);
+    EXPECT_EQ(menu.LastPage()->parsed.CellsText(), cells);
     harness().CloseResultsWindows();
 }
 
