@@ -228,10 +228,6 @@ TEST_F(Configurator, ALauncherThatCannotBeMadeIsNamedAndTheSuccessIsNotClaimed)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, u"Failed to create shortcut on desktop.");
 
-    // Quietly, nothing at all is shown.
-    CommandLine({"/QN", "/NOLNK", "/LNKDESKTOP"});
-    EXPECT_EQ(setup::ConfigureWorkstation(), 0);
-
     // A folder too long for a launcher's path is refused before anything is
     // written, with the launcher's message.
     const std::u16string deep(300, u'd');
@@ -241,6 +237,10 @@ TEST_F(Configurator, ALauncherThatCannotBeMadeIsNamedAndTheSuccessIsNotClaimed)
                                               WideView(std::u16string_view(deep))));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, u"Failed to create shortcut on desktop.");
+
+    // Quietly, nothing at all is shown.
+    CommandLine({"/QN", "/NOLNK", "/LNKDESKTOP"});
+    EXPECT_EQ(setup::ConfigureWorkstation(), 0);
 }
 
 TEST_F(Configurator, RemoveAsksAndNoKeepsTheDialogOpen)
