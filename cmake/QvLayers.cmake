@@ -85,6 +85,10 @@ qv_layer(qv_shell                     17 "the frame, start-up and the one place 
 qv_layer(quorvel                      18 "the program")
 qv_layer(make_sample_document         18 "the build's writer of the sample documents, over the program's own writer")
 qv_layer(make_rank_sum_table           0 "the build's counter of the exact rank-sum table: the standard library only")
+qv_layer(qv_netclient                  3 "the workstation configurator's modules over the base services")
+qv_layer(qvnetclient                   4 "the workstation configurator")
+qv_layer(qv_englishui                  3 "the language reset over the base services' settings")
+qv_layer(qvenglishui                   4 "the language reset")
 
 # Includes that go upward all the same, each as
 #   qv_layer_seam(<file> <header it includes> "why")

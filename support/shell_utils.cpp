@@ -38,11 +38,23 @@ void ClearPart(LPWSTR out, INT size)
 
 } // namespace
 
-QV_EXTERN_C HRESULT CreateLink(LPCWSTR /*target*/, LPCWSTR /*shortcut*/, LPCWSTR /*description*/)
+QV_EXTERN_C HRESULT CreateLink(LPCWSTR target, LPCWSTR shortcut, LPCWSTR description)
 {
-    // Seam: the platform layer offers no shell-link objects yet; the
-    // shortcut is not made and the caller sees the failure.
-    return E_NOTIMPL;
+    if (!target || !shortcut) return E_INVALIDARG;
+    IShellLinkW* link = nullptr;
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                      reinterpret_cast<void**>(&link));
+    if (FAILED(result)) return result;
+    result = link->SetPath(target);
+    if (SUCCEEDED(result)) result = link->SetDescription(description ? description : u"");
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(result)) result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (SUCCEEDED(result)) {
+        result = file->Save(shortcut, TRUE);
+        file->Release();
+    }
+    link->Release();
+    return result;
 }
 
 namespace {

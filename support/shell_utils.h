@@ -7,7 +7,9 @@
 
 QV_EXTERN_C_BEGIN
 
-// A shell shortcut to the target; the HRESULT.
+// A launcher of the target with the description, saved under the shortcut
+// path as the desktop keeps launchers; 0 on success, else the HRESULT of
+// what failed.
 QVSUPPORT_API HRESULT CreateLink(LPCWSTR target, LPCWSTR shortcut, LPCWSTR description);
 // The folder-browse dialog; 1 with the chosen folder in path (260 units),
 // 0 when cancelled.

@@ -197,21 +197,85 @@ void RunDesktopTool(std::initializer_list<std::u16string> arguments, const std::
     QvRunProgram(argv.data(), environment, &exitCode);
 }
 
+constexpr const char16_t* kEntryFile = u"/applications/quorvel.desktop";
+constexpr const char16_t* kMimePackageFile = u"/mime/packages/quorvel.xml";
+constexpr const char16_t* kMimeIconFile = u"/icons/hicolor/48x48/mimetypes/application-x-quorvel-data.png";
+constexpr const char* kEntryName = "quorvel.desktop";
+
+// The whole file, or nothing when it cannot be read.
+bool ReadWholeFile(const std::u16string& path, std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && size.QuadPart < (1 << 24);
+    if (ok) {
+        bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+        DWORD read = 0;
+        ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                               read == bytes.size());
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// The desktop's default-handler list without our entry in the data file
+// type's default line; a line that names another program first (the user's
+// choice since) stays as it is. False when nothing changes.
+bool DropOurDefaultHandler(std::string& list)
+{
+    const std::string key = std::string(kDataFileMimeType) + "=";
+    std::string out;
+    bool inDefaults = false;
+    bool changed = false;
+    size_t at = 0;
+    while (at < list.size()) {
+        size_t end = list.find('\n', at);
+        const bool lastLine = end == std::string::npos;
+        if (lastLine) end = list.size();
+        std::string line = list.substr(at, end - at);
+        at = lastLine ? end : end + 1;
+        if (!line.empty() && line[0] == '[') inDefaults = line.rfind("[Default Applications]", 0) == 0;
+        if (inDefaults && line.rfind(key, 0) == 0) {
+            // The handlers in the order the desktop tries them.
+            std::string kept;
+            const std::string value = line.substr(key.size());
+            bool oursFirst = false;
+            bool first = true;
+            size_t from = 0;
+            while (from <= value.size()) {
+                size_t stop = value.find(';', from);
+                if (stop == std::string::npos) stop = value.size();
+                const std::string handler = value.substr(from, stop - from);
+                from = stop + 1;
+                if (handler.empty()) continue;
+                if (first) oursFirst = handler == kEntryName;
+                first = false;
+                if (handler != kEntryName) kept += handler + ";";
+            }
+            if (oursFirst) {
+                changed = true;
+                if (kept.empty()) continue;
+                line = key + kept;
+            }
+        }
+        out += line;
+        if (!lastLine) out += '\n';
+    }
+    if (changed) list = out;
+    return changed;
+}
+
 } // namespace
 
 std::string DesktopEntryExec(WideView programPath)
 {
-    // Inside the double quotes of an argument, ", `, $ and \ take a
-    // backslash; a percent sign is doubled, as every % starts a field code.
-    std::string quoted = "\"";
-    for (const char c : Utf8(programPath.view())) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += '%';
-        quoted += c;
-    }
-    quoted += "\"";
-    // The line is then a value of the string type with its own escapes.
-    return EscapeEntryString(quoted) + " %f";
+    // The layer's launchers quote the same way: one rule for every entry.
+    const std::u16string path(programPath.view());
+    std::string value(QvDesktopEntryExec(path.c_str(), nullptr, 0) + 1, '\0');
+    QvDesktopEntryExec(path.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    value.resize(value.size() - 1);
+    return value;
 }
 
 void RegisterDataFileType(bool /*allowIntranetHelp*/, WideView programFolder)
@@ -230,15 +294,29 @@ void RegisterDataFileType(bool /*allowIntranetHelp*/, WideView programFolder)
     const DWORD n = GetFullPathNameW(program.c_str(), kPathCapacity * 4, full, nullptr);
     if (n > 0 && n < kPathCapacity * 4) program = full;
 
-    ReplaceFile(dataHome + u"/applications/quorvel.desktop", DesktopEntry(WideView(std::u16string_view(program))));
-    ReplaceFile(dataHome + u"/mime/packages/quorvel.xml", MimePackage());
+    ReplaceFile(dataHome + kEntryFile, DesktopEntry(WideView(std::u16string_view(program))));
+    ReplaceFile(dataHome + kMimePackageFile, MimePackage());
     const std::string icon = DataFileIconPng();
-    if (!icon.empty()) {
-        ReplaceFile(dataHome + u"/icons/hicolor/48x48/mimetypes/application-x-quorvel-data.png", icon);
-    }
+    if (!icon.empty()) ReplaceFile(dataHome + kMimeIconFile, icon);
     RunDesktopTool({u"xdg-mime", u"default", u"quorvel.desktop", u"application/x-quorvel-data"}, dataHome,
                    configHome, home);
     RunDesktopTool({u"update-mime-database", dataHome + u"/mime"}, dataHome, configHome, home);
     RunDesktopTool({u"update-desktop-database", dataHome + u"/applications"}, dataHome, configHome, home);
     SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+}
+
+void UnregisterDataFileType()
+{
+    const std::u16string dataHome = LayerFolder(CSIDL_LOCAL_APPDATA);
+    const std::u16string configHome = LayerFolder(CSIDL_APPDATA);
+    const std::u16string home = LayerFolder(CSIDL_PROFILE);
+    if (dataHome.empty() || configHome.empty() || home.empty()) return;
+    for (const char16_t* file : {kEntryFile, kMimePackageFile, kMimeIconFile}) {
+        DeleteFileW((dataHome + file).c_str());
+    }
+    const std::u16string defaults = configHome + u"/mimeapps.list";
+    std::string list;
+    if (ReadWholeFile(defaults, list) && DropOurDefaultHandler(list)) ReplaceFile(defaults, list);
+    RunDesktopTool({u"update-mime-database", dataHome + u"/mime"}, dataHome, configHome, home);
+    RunDesktopTool({u"update-desktop-database", dataHome + u"/applications"}, dataHome, configHome, home);
 }

@@ -23,6 +23,14 @@ constexpr const char* kDataFileMimeType = "application/x-quorvel-data";
 // not. Nothing is reported; a write that fails leaves the old file.
 void RegisterDataFileType(bool allowIntranetHelp, WideView programFolder);
 
+// Takes back what RegisterDataFileType wrote for the desktop: the hidden
+// application entry, the MIME package and the icon, and the program as the
+// data file type's default handler while the desktop's list still names it
+// first (a handler the user has chosen since stays). The desktop's
+// databases are brought up to date as the registration does. The registry
+// keys are the caller's; a file that is not there is no error.
+void UnregisterDataFileType();
+
 // The Exec line's value of the desktop entry for the program file: the path
 // quoted and escaped so that no character of it can change the command,
 // followed by " %f".

@@ -50,6 +50,14 @@ bool GetStandardFolders(WideSpan programs, WideSpan userPrograms, WideSpan deskt
     return GetStandardFoldersForVersion(major, minor, programs, userPrograms, desktop, documents);
 }
 
+bool GetSetupShellFolders(WideSpan documents, WideSpan desktop, WideSpan userPrograms, WideSpan programs)
+{
+    bool answered = GetSpecialFolderPath(CSIDL_PERSONAL, documents);
+    FolderOrFallback(CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS, programs);
+    FolderOrFallback(CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_DESKTOPDIRECTORY, desktop);
+    return GetSpecialFolderPath(CSIDL_PROGRAMS, userPrograms) && answered;
+}
+
 void WriteSetupOptions(uint8_t choice, bool yes)
 {
     InitRegistry(HKEY_LOCAL_MACHINE, kUninstallKey, 1);

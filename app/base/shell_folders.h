@@ -21,6 +21,14 @@ bool GetStandardFolders(WideSpan programs, WideSpan userPrograms, WideSpan deskt
 bool GetStandardFoldersForVersion(uint32_t major, uint32_t minor, WideSpan programs, WideSpan userPrograms,
                                   WideSpan desktop, WideSpan documents);
 
+// The folders of the setup tools' launchers: the machine's applications
+// menu folder (the user's own where the shell has none), the user's own,
+// and the desktop (the user's, as the machine has no shared one). Tried in
+// that order by the caller, so the machine's folder is always asked for,
+// whatever the system's version: the rule above is for the program's own
+// menu entries. True when the shell's folder service answered.
+bool GetSetupShellFolders(WideSpan documents, WideSpan desktop, WideSpan userPrograms, WideSpan programs);
+
 // The two setup choices kept beside the program's uninstall entry (the
 // machine's key): a choice number and a yes/no choice, 3 and yes when they
 // were never written. Both leave the support library's current registry key

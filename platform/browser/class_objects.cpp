@@ -1,7 +1,9 @@
 // The objects the layer makes by class id: the embedded web browser through
-// OleCreate, the MHTML message objects through CoCreateInstance.
+// OleCreate, the MHTML message objects and shell links through
+// CoCreateInstance.
 #include "platform/browser/mhtml_message.h"
 #include "platform/browser/web_browser.h"
+#include "platform/shell/shell_link.h"
 #include "platform/storage.h"
 
 QV_EXTERN_C HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD /*context*/, REFIID iid,
@@ -12,6 +14,7 @@ QV_EXTERN_C HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWO
     if (outer) return CLASS_E_NOAGGREGATION;
     if (clsid == CLSID_Message) return qvplatform::CreateMessageObject(iid, object);
     if (clsid == CLSID_Configuration) return qvplatform::CreateConfigurationObject(iid, object);
+    if (clsid == CLSID_ShellLink) return qvplatform::CreateShellLink(iid, object);
     return REGDB_E_CLASSNOTREG;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/random.h>
 
 #include "platform/core/text.h"
+#include "platform/testing.h"
 
 QV_EXTERN_C const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
@@ -36,6 +37,29 @@ bool ReadHex(const char16_t* text, size_t at, int digits, uint32_t& value)
 }
 
 } // namespace
+
+namespace {
+
+// OleInitialize calls still to succeed before the next one fails; 0 for none.
+thread_local UINT t_oleFailureIn = 0;
+
+} // namespace
+
+QV_EXTERN_C void QvFailOleInitialize(UINT nth)
+{
+    t_oleFailureIn = nth;
+}
+
+QV_EXTERN_C HRESULT WINAPI OleInitialize(LPVOID reserved)
+{
+    if (t_oleFailureIn > 0 && --t_oleFailureIn == 0) return E_OUTOFMEMORY;
+    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
+
+QV_EXTERN_C void WINAPI OleUninitialize(void)
+{
+    CoUninitialize();
+}
 
 QV_EXTERN_C HRESULT WINAPI CoInitializeEx(LPVOID /*reserved*/, DWORD flags)
 {

@@ -89,7 +89,7 @@ bool Resolve(int csidl, Folder& out)
     case CSIDL_RECENT: out = {dataHome + "/recent", Owner::User}; return true;
     case CSIDL_PROFILE: out = {home, Owner::User}; return true;
     case CSIDL_COMMON_APPDATA: out = {shared, Owner::Shared}; return true;
-    case CSIDL_COMMON_PROGRAMS: out = {isolated ? shared + "/applications" : std::string("/usr/share/applications"), Owner::Shared}; return true;
+    case CSIDL_COMMON_PROGRAMS: out = {shared + "/applications", Owner::Shared}; return true;
     case CSIDL_COMMON_DESKTOPDIRECTORY: out = {std::string(), Owner::None}; return true;
     default: return false;
     }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dialog.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 

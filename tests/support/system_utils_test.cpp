@@ -173,7 +173,14 @@ TEST(Paths, LongNamesNetworkAndShell)
     const std::string local = qvtest::ConfigFolder();
     EXPECT_EQ(IsNetworkPath(std::u16string(local.begin(), local.end()).c_str()), 0);
     EXPECT_EQ(EnableAutoComplete(nullptr), 0);
-    EXPECT_LT(CreateLink(u"/bin/true", u"/tmp/x.lnk", u"d"), 0);
+    // A launcher of the program, saved where it is asked for; a folder
+    // that is not there is the failure the caller sees.
+    const std::string launcher = local + "/x.desktop";
+    EXPECT_EQ(CreateLink(u"/bin/true", std::u16string(launcher.begin(), launcher.end()).c_str(), u"d"), 0);
+    EXPECT_NE(qvtest::ReadFile(launcher).find("Exec=\"/bin/true\" %f\n"), std::string::npos);
+    const std::string nowhere = local + "/no such folder/x.desktop";
+    EXPECT_LT(CreateLink(u"/bin/true", std::u16string(nowhere.begin(), nowhere.end()).c_str(), u"d"), 0);
+    EXPECT_LT(CreateLink(nullptr, u"x", u"d"), 0);
     EXPECT_EQ(AddToRecentDocs(0, u"x"), 0);
     const char source[6] = "bytes";
     char destination[6] = {};

@@ -72,6 +72,10 @@ QVPLATFORM_API extern const IID IID_IBindStatusCallback;
 QVPLATFORM_API HRESULT WINAPI CoInitialize(LPVOID reserved);
 QVPLATFORM_API HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD flags);
 QVPLATFORM_API void WINAPI CoUninitialize(void);
+// OLE's initialisation: COM's in the single-threaded apartment, with the
+// same counts; OleUninitialize undoes one.
+QVPLATFORM_API HRESULT WINAPI OleInitialize(LPVOID reserved);
+QVPLATFORM_API void WINAPI OleUninitialize(void);
 
 // A random (version 4) GUID.
 QVPLATFORM_API HRESULT WINAPI CoCreateGuid(GUID* guid);
@@ -643,7 +647,7 @@ QVPLATFORM_API void WINAPI VariantInit(VARIANTARG* value);
 QVPLATFORM_API HRESULT WINAPI VariantClear(VARIANTARG* value);
 
 // The objects the layer makes by class id: the MHTML message and its
-// configuration. Other class ids answer REGDB_E_CLASSNOTREG.
+// configuration, and the shell link (shell.h). Other class ids answer REGDB_E_CLASSNOTREG.
 QVPLATFORM_API HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                                                void** object);
 

@@ -103,6 +103,64 @@ QVPLATFORM_API int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW operation);
 #define SHCNF_IDLIST 0x0000
 QVPLATFORM_API void WINAPI SHChangeNotify(LONG event, UINT flags, LPCVOID item1, LPCVOID item2);
 
+// Shell links: a launcher of a program, saved as a desktop entry (a
+// ".desktop" file of type Application). CoCreateInstance makes one of class
+// CLSID_ShellLink; its IShellLinkW takes the program and the description,
+// and IPersistFile::Save writes the entry under the given path, replacing
+// any file there at once, with mode 0755 as desktops want of launchers. The
+// entry starts the program with the dropped files (Exec is the path,
+// quoted as QvDesktopEntryExec quotes it).
+struct IPersist : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) = 0;
+
+protected:
+    ~IPersist() = default;
+};
+
+struct IPersistFile : IPersist {
+    // S_OK while the object holds what was not saved, else S_FALSE.
+    virtual HRESULT STDMETHODCALLTYPE IsDirty() = 0;
+    // Reading entries back is not offered: E_NOTIMPL.
+    virtual HRESULT STDMETHODCALLTYPE Load(LPCOLESTR path, DWORD mode) = 0;
+    // E_INVALIDARG without a path or a program; the failure of the write
+    // as HRESULT_FROM_WIN32 of its error.
+    virtual HRESULT STDMETHODCALLTYPE Save(LPCOLESTR path, BOOL remember) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR path) = 0;
+    // The path last saved under with remember set, in task memory; S_FALSE
+    // and null when there is none.
+    virtual HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* path) = 0;
+
+protected:
+    ~IPersistFile() = default;
+};
+
+struct IShellLinkW : IUnknown {
+    // The program's path; findData must be null.
+    virtual HRESULT STDMETHODCALLTYPE GetPath(LPWSTR path, int capacity, void* findData, DWORD flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetPath(LPCWSTR path) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetDescription(LPWSTR text, int capacity) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetDescription(LPCWSTR text) = 0;
+    // The icon's name or file; the index is kept and not used.
+    virtual HRESULT STDMETHODCALLTYPE SetIconLocation(LPCWSTR icon, int index) = 0;
+
+protected:
+    ~IShellLinkW() = default;
+};
+
+QVPLATFORM_API extern const CLSID CLSID_ShellLink;
+QVPLATFORM_API extern const IID IID_IShellLinkW;
+QVPLATFORM_API extern const IID IID_IPersistFile;
+QVPLATFORM_API extern const IID IID_IPersist;
+
+// The value of a desktop entry's Exec key that starts the program file and
+// gives it the files dropped on the entry: the path quoted so that no
+// character of it can change the command (inside the double quotes ", `,
+// $ and \ take a backslash and % is doubled), the line's own escapes
+// applied, followed by " %f". Answers the length of the UTF-8 text; it
+// writes it with its terminator when that fits into capacity bytes, else
+// only the terminator (when capacity is not 0).
+QVPLATFORM_API DWORD QvDesktopEntryExec(LPCWSTR programPath, LPSTR text, DWORD capacity);
+
 // Adds a file to the desktop's list of recently used files (the list its
 // file choosers show), with the type the desktop gives its name. Only
 // SHARD_PATHW is known: the item is a path. TRUE when the file was added;

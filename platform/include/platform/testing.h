@@ -54,6 +54,10 @@ QVPLATFORM_API BOOL QvSetAnsiCodePage(UINT codePage);
 #define QV_FAULT_MOVEFILEEX 3
 #define QV_FAULT_READFILE 4
 QVPLATFORM_API UINT QvFailFileCall(UINT call, UINT nth);
+// Makes the n-th following OleInitialize of the calling thread (1 = the
+// next one) fail with E_OUTOFMEMORY, without effect; n = 0 clears the fault.
+QVPLATFORM_API void QvFailOleInitialize(UINT nth);
+
 // Makes the process kill itself with SIGKILL at the n-th following call of
 // WriteFile, FlushFileBuffers, MoveFileExW or ReadFile (the call numbers of
 // QvFailFileCall), before the call has any effect, so that a test can end a

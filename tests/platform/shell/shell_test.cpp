@@ -45,6 +45,14 @@ TEST(ShellFolders, AllLieBelowTheTestsConfigurationFolder)
     EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, path), S_FALSE) << "not there";
     EXPECT_TRUE(SHGetSpecialFolderPathW(nullptr, path, CSIDL_COMMON_PROGRAMS, TRUE));
     EXPECT_EQ(Narrow(path), qvtest::ConfigFolder() + "/common/applications");
+    // Outside a test's folders the machine's launchers folder is the local
+    // administrator's, never the package manager's.
+    const std::string isolation = std::getenv("QV_CONFIG_HOME") ? std::getenv("QV_CONFIG_HOME") : "";
+    unsetenv("QV_CONFIG_HOME");
+    const HRESULT machine = SHGetFolderPathW(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, 0, path);
+    if (!isolation.empty()) setenv("QV_CONFIG_HOME", isolation.c_str(), 1);
+    EXPECT_TRUE(machine == S_OK || machine == S_FALSE);
+    EXPECT_EQ(Narrow(path), "/usr/local/share/applications");
     PWSTR known = nullptr;
     ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known), S_OK);
     EXPECT_EQ(Narrow(known), home + "/Documents");
