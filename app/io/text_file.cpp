@@ -1,8 +1,12 @@
 #include "app/io/text_file.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "app/base/code_page.h"
 #include "app/base/file_error.h"
@@ -1311,17 +1315,30 @@ void AppendWide(std::string& out, WideView text)
 void AppendQuoted(std::string& out, std::u16string_view text)
 {
     out.push_back('"');
-    char16_t pending = 0;
-    for (const char16_t c : text) {
-        if (c == u'"') out.push_back('"');
-        // ASCII is its own byte: the converter's call is for the rest.
-        if (c < 0x80 && pending == 0) {
-            out.push_back(static_cast<char>(c));
+    size_t i = 0;
+    while (i < text.size()) {
+        // ASCII is its own byte: a run of it goes in at once.
+        size_t end = i;
+        while (end < text.size() && text[end] < 0x80 && text[end] != u'"') ++end;
+        if (end > i) {
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+            i = end;
             continue;
         }
-        AppendUtf16AsUtf8(out, &c, 1, pending);
+        if (text[i] == u'"') {
+            out += "\"\"";
+            ++i;
+            continue;
+        }
+        // The converter's call is for the rest, a run at a time.
+        while (end < text.size() && text[end] >= 0x80) ++end;
+        char16_t pending = 0;
+        AppendUtf16AsUtf8(out, text.data() + i, end - i, pending);
+        if (pending) AppendUtf8(out, 0xFFFD);
+        i = end;
     }
-    if (pending) AppendUtf8(out, 0xFFFD);
     out.push_back('"');
 }
 
@@ -1340,30 +1357,92 @@ bool NeedsQuotes(std::u16string_view text, WCHAR separator)
     return text.empty();
 }
 
-// The shortest text that reads back as the same double; nothing for the
-// missing value.
+// The shortest text that reads back as the same double (FormatRealRoundTrip's
+// text, written straight as bytes); nothing for the missing value.
 void AppendNumber(std::string& out, double value)
 {
-    WCHAR number[kNameCapacity];
-    number[0] = 0;
-    if (value != kMissingReal && value != -kMissingReal) FormatRealRoundTrip(value, WideSpan(number));
-    AppendWide(out, WideView(number));
+    if (value == kMissingReal || value == -kMissingReal) return;
+    if (!std::isfinite(value)) {
+        WCHAR number[kNameCapacity];
+        FormatRealRoundTrip(value, WideSpan(number));
+        AppendWide(out, WideView(number));
+        return;
+    }
+    char text[64];
+    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    const WCHAR decimal = NumberFormat.DecimalSymbol;
+    if (decimal == u'.') {
+        out.append(text, static_cast<size_t>(end - text));
+        return;
+    }
+    for (const char* c = text; c < end; ++c) {
+        if (*c == '.') {
+            AppendUtf8(out, decimal);
+        } else {
+            out.push_back(*c);
+        }
+    }
 }
 
-// A number cell of a data row that is written as its number: what
-// EvaluateCell would give it, read without its display text, which the
-// export does not use. False for every other cell.
-bool ExportedNumberCell(int32_t column, int32_t row, bool dateColumn, double& value)
-{
-    if (row == 0 || dateColumn || !ShowFormulaResults) return false;
-    uint8_t decimals = 0;
-    uint16_t attributes = 0;
-    if (!ReadCellNumber(column, row, value, decimals, attributes)) return false;
-    // A cell of the column's formula that is excluded reads as empty.
-    if (attributes & kAttrFromColumnFormula) return false;
-    VmResultKind = kVmNumber;
-    return true;
-}
+// The number cells of a block of data rows, read a column at a time in one
+// walk over the store's slots: the export then takes a number cell's value
+// from here instead of looking the cell up, which was most of its time.
+class ExportBlock {
+public:
+    explicit ExportBlock(int32_t columns)
+        : columns_(columns), kinds_(static_cast<size_t>(columns) * kCellRunLimit),
+          values_(kinds_.size()), attributes_(kinds_.size())
+    {
+    }
+
+    bool Holds(int32_t row) const
+    {
+        return row >= firstRow_ && row < firstRow_ + static_cast<int32_t>(count_);
+    }
+
+    // Rows first .. first + count - 1 (count at most kCellRunLimit); a
+    // column the store cannot read as a run leaves its cells to the
+    // evaluator.
+    void Read(int32_t first, uint32_t count)
+    {
+        firstRow_ = first;
+        count_ = count;
+        for (int32_t column = 0; column < columns_; ++column) {
+            const size_t at = static_cast<size_t>(column) * kCellRunLimit;
+            if (!ReadCellRun(column, first, count, *run_)) {
+                std::fill_n(kinds_.begin() + static_cast<ptrdiff_t>(at), count, kRunCellOther);
+                continue;
+            }
+            std::copy_n(run_->kinds, count, kinds_.begin() + static_cast<ptrdiff_t>(at));
+            std::copy_n(run_->values, count, values_.begin() + static_cast<ptrdiff_t>(at));
+            std::copy_n(run_->attributes, count, attributes_.begin() + static_cast<ptrdiff_t>(at));
+        }
+    }
+
+    // A number cell of the block's row that is written as its number: what
+    // EvaluateCell would give it, without its display text, which the
+    // export does not use. False for every other cell.
+    bool NumberCell(int32_t column, int32_t row, double& value) const
+    {
+        const size_t at = static_cast<size_t>(column) * kCellRunLimit + static_cast<size_t>(row - firstRow_);
+        if (kinds_[at] != kRunCellNumber) return false;
+        // A cell of the column's formula that is excluded reads as empty.
+        if (attributes_[at] & kAttrFromColumnFormula) return false;
+        value = values_[at];
+        return true;
+    }
+
+    bool Ready() const { return run_ != nullptr; }
+
+private:
+    int32_t columns_;
+    int32_t firstRow_ = 0;
+    uint32_t count_ = 0;
+    std::vector<uint8_t> kinds_;
+    std::vector<double> values_;
+    std::vector<uint16_t> attributes_;
+    std::unique_ptr<CellRun> run_{new (std::nothrow) CellRun};
+};
 
 } // namespace
 
@@ -1379,16 +1458,31 @@ bool ExportTextFile(WideView path)
     const WCHAR separator = NumberFormat.ListSeparator;
     std::string separatorBytes;
     AppendUtf8(separatorBytes, separator);
+    const int32_t columns = LastUsedColumn + 1;
+    std::vector<uint8_t> dateColumns(static_cast<size_t>(std::max(columns, 0)));
+    for (int32_t column = 0; column < columns; ++column) {
+        const int32_t columnType = GetColumnType(column);
+        dateColumns[static_cast<size_t>(column)] = columnType >= kColumnTypeDate && columnType <= kColumnTypeDateTime;
+    }
+    std::unique_ptr<ExportBlock> block;
+    if (columns > 0 && ShowFormulaResults) {
+        block.reset(new (std::nothrow) ExportBlock(columns));
+        // Without the memory for it every cell goes through the evaluator.
+        if (block && !block->Ready()) block.reset();
+    }
     BeginLongOperation(kExportingStatus, false);
     for (int32_t row = 0; row <= LastUsedRow && !out.Failed; ++row) {
+        if (block && row > 0 && !block->Holds(row)) {
+            block->Read(row, static_cast<uint32_t>(std::min<int32_t>(LastUsedRow - row + 1, kCellRunLimit)));
+        }
         if (!RowPassesExportSelection(row)) continue;
         for (int32_t column = 0; column <= LastUsedColumn; ++column) {
             double value = kMissingReal;
-            const int32_t columnType = GetColumnType(column);
-            const bool dateColumn = columnType >= kColumnTypeDate && columnType <= kColumnTypeDateTime;
+            const bool dateColumn = dateColumns[static_cast<size_t>(column)] != 0;
             // A number cell of a data row goes straight to its number: no
             // cell's text is built or cleared.
-            if (ExportedNumberCell(column, row, dateColumn, value)) {
+            if (block && row > 0 && !dateColumn && block->NumberCell(column, row, value)) {
+                VmResultKind = kVmNumber;
                 AppendNumber(out.Bytes, value);
                 if (column < LastUsedColumn) out.Bytes += separatorBytes;
                 PollThrottleStep();

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -445,6 +447,82 @@ TEST_F(TextFile, TheExportWritesNumbersShortestAndEveryTextQuoted)
     ASSERT_TRUE(ExportTextFile(At("e.csv")));
     EXPECT_EQ(qvtest::ReadFile(Path("e.csv")),
               "\"h1\",\"h2\"\r\n2.5,10\r\n\"say \"\"x\"\"\",\"\"\r\n3.14159,\"O'Brien\"\r\n");
+}
+
+// Many rows, past the blocks the export reads number cells in: numbers,
+// texts, formulas, empty cells and a date column mixed on every row, under
+// both decimal symbols. Each number field is the shortest text that reads
+// back as the cell's value; the other cells are as the evaluator shows them.
+TEST_F(TextFile, AnExportOfManyRowsWritesEveryCellAsItsOwnRowWould)
+{
+    constexpr int32_t kRows = 700;
+    Text(0, 0, u"x");
+    Text(1, 0, u"mixed");
+    Text(2, 0, u"f");
+    Text(3, 0, u"day");
+    SetColumnType(3, kColumnTypeDate);
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> uniform(-1e6, 1e6);
+    std::vector<double> xs;
+    for (int32_t r = 1; r <= kRows; ++r) {
+        const double x = r % 97 == 0 ? -0.0 : r % 89 == 0 ? 1e-300 : uniform(random) / (r % 7 + 1);
+        xs.push_back(x);
+        Number(0, r, x);
+        if (r % 3 == 0) {
+            Text(1, r, u"t" + std::u16string(1, static_cast<char16_t>(u'a' + r % 26)));
+        } else if (r % 5 != 0) {
+            Number(1, r, r * 0.25);
+        }
+        WCHAR formula[] = u"=A1*2";
+        SetCellText(2, r, WideSpan(formula));
+        Number(3, r, 58074 + r);
+    }
+    for (const WCHAR decimal : {u'.', u','}) {
+        UseLocale(decimal, decimal == u'.' ? u',' : u'.', decimal == u'.' ? u',' : u';');
+        const char separator = decimal == u'.' ? ',' : ';';
+        ASSERT_TRUE(ExportTextFile(At("many.csv")));
+        const std::string file = qvtest::ReadFile(Path("many.csv"));
+        std::istringstream lines(file);
+        std::string line;
+        std::getline(lines, line);
+        int32_t row = 0;
+        while (std::getline(lines, line)) {
+            ++row;
+            ASSERT_LE(row, kRows);
+            ASSERT_FALSE(line.empty());
+            line.pop_back(); // the CR of CR LF
+            std::vector<std::string> fields;
+            std::stringstream split(line);
+            std::string field;
+            while (std::getline(split, field, separator)) fields.push_back(field);
+            if (!line.empty() && line.back() == separator) fields.emplace_back();
+            ASSERT_EQ(fields.size(), 4u) << line;
+            for (int32_t column = 0; column < 4; ++column) {
+                FixedString<kCellTextCapacity> shown;
+                double value = 0;
+                bool excluded = false, fromColumn = false;
+                const uint8_t type = EvaluateCell(true, true, column, row, excluded, fromColumn, value, shown);
+                std::string& got = fields[static_cast<size_t>(column)];
+                if (type == kResultNumber && column != 3) {
+                    for (char& c : got) c = c == ',' ? '.' : c;
+                    EXPECT_EQ(std::strtod(got.c_str(), nullptr), value) << "row " << row << " column " << column;
+                    EXPECT_EQ(std::signbit(std::strtod(got.c_str(), nullptr)), std::signbit(value)) << row;
+                    char shortest[64];
+                    *std::to_chars(shortest, shortest + 63, value).ptr = 0;
+                    EXPECT_EQ(got, shortest) << "row " << row << " column " << column;
+                } else {
+                    std::string text = qvtest::Utf8(std::u16string(shown.view()));
+                    while (!text.empty() && text.back() == ' ') text.pop_back();
+                    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+                    const bool quoted = got.size() >= 2 && got.front() == '"' && got.back() == '"';
+                    EXPECT_EQ(quoted ? got.substr(1, got.size() - 2) : got, text) << "row " << row << " column " << column;
+                }
+            }
+        }
+        EXPECT_EQ(row, kRows);
+    }
+    UseLocale(u'.', u',', u',');
+    EXPECT_EQ(Value(0, 97), 0.0);
 }
 
 TEST_F(TextFile, DateColumnsKeepTheirDisplayText)
