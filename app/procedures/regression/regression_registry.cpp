@@ -1,6 +1,7 @@
 #include "app/procedures/regression/regression_registry.h"
 
 #include "app/procedures/regression/multiple_regression.h"
+#include "app/procedures/regression/general_linear_model.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -10,6 +11,11 @@ namespace {
 constexpr ProcedureRegistryRow kRows[] = {
     {"RunMultipleRegression", ID_STATISTICS_MULTIPLE_REGRESSION, 0, u"MULTIREGRESSION", "RegisterMultipleRegression",
      RegisterMultipleRegression, FromScriptEntry<RunMultipleRegression>, 0, nullptr, &kMultipleRegressionSpec},
+    // The general linear model: one registrar files both types.
+    {"RunTwoWayAnova", ID_STATISTICS_TWO_WAY_ANALYSIS_OF_VARIANCE, 0, u"2WAYANOVA", "RegisterGeneralLinearModel",
+     RegisterGeneralLinearModel, FromScriptEntry<RunTwoWayAnova>, 0, nullptr, &kTwoWayAnovaSpec},
+    {"RunAncova", ID_STATISTICS_ANALYSIS_OF_COVARIANCE, 0, u"ANCOVA", nullptr, nullptr, FromScriptEntry<RunAncova>, 0,
+     nullptr, &kAncovaSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("regression and survival models", kRows);
