@@ -566,6 +566,26 @@ TEST_F(GeneralLinearModelRun, ScriptLines)
     EXPECT_EQ(std::u16string(one.item->name).find(u"Y"), 0u);
 }
 
+// A script that names the same factor twice (the second line of a script
+// keeps the first line's FACTOR2) runs the one factor; it once read columns
+// the design never filled.
+TEST_F(GeneralLinearModelRun, TheSameFactorTwiceIsOneFactor)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetT()));
+    for (bool twoWay : {true, false}) {
+        const CapturedPage& page = Line({twoWay, u"Y", u"B", u"B", {u"X"}, u""});
+        const auto* b = page.parsed.FindRow(u"B");
+        ASSERT_NE(b, nullptr) << page.parsed.CellsText();
+        EXPECT_EQ(page.parsed.FindRow(u"B*B"), nullptr);
+        EXPECT_TRUE(page.parsed.HasLink(u"cmd:SAVEPREDICTED"));
+    }
+    // leveneTest(y ~ B, center = mean).
+    Record p = Compute({true, u"Y", u"B", u"B", {}, u""});
+    ASSERT_TRUE(computed);
+    EXPECT_EQ(p->factorCount, 1);
+    ExpectNear(p->leveneF, 1.65054301030189632, "Levene");
+}
+
 // The save links write the predicted values and residuals into the cases'
 // rows (a filtered row stays empty).
 TEST_F(GeneralLinearModelRun, SaveLinksWriteEachCaseInItsRow)
