@@ -298,7 +298,7 @@ void WriteEffectTestsTable(const P& p)
     WriteEffectTestRowById(IDS_GLM_RESIDUAL, p.residualDf, p.residualSS, dfDen, msDen);
     if (!p.twoWay) {
         WriteEffectTestRowById(IDS_GROUPS_TOTAL, p.caseCount, p.sumY2, -1, 0.0);
-        WriteEffectTestRowById(IDS_ANOVA_TOTAL, p.caseCount - 1, p.modelSS + p.residualSS, -1, 0.0);
+        WriteEffectTestRowById(IDS_GLM_CORRECTED_TOTAL, p.caseCount - 1, p.modelSS + p.residualSS, -1, 0.0);
     }
     EndReportTable();
 }

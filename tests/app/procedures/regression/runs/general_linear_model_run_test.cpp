@@ -462,12 +462,11 @@ TEST_F(GeneralLinearModelRun, CovarianceReportCellsEqualR)
         EXPECT_EQ((*row)[4], Fmt(r.f, 3)) << Utf8(r.name);
         EXPECT_EQ((*row)[5], PValueCell(false, r.p, 3)) << Utf8(r.name);
     }
-    // The corrected total is the second "Total" row.
-    const auto totals = RowsOf(pp, u"Total");
-    ASSERT_EQ(totals.size(), 2u);
-    EXPECT_EQ(totals[1][1], Fmt(77.07764705882353, 3));
-    EXPECT_EQ(totals[1][2], u"16");
-    EXPECT_EQ(AsCell(totals[1][3]), u"");
+    const auto* corrected = pp.FindRow(u"Corrected total");
+    ASSERT_NE(corrected, nullptr);
+    EXPECT_EQ((*corrected)[1], Fmt(77.07764705882353, 3));
+    EXPECT_EQ((*corrected)[2], u"16");
+    EXPECT_EQ(AsCell((*corrected)[3]), u"");
     // anova(lm(y ~ B + x + z), lm(y ~ B * (x + z))).
     const auto* slopes = pp.FindRow(u"Covariates by factors");
     ASSERT_NE(slopes, nullptr);
