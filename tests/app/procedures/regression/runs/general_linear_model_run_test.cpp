@@ -400,9 +400,13 @@ TEST_F(GeneralLinearModelRun, TwoWayReportCellsEqualR)
             }
             if (r[0] == u"3" && r[3] == Fmt(3.383333333333334192)) pair31 = true;
             // A two-level factor: P = the unadjusted P, and 0.9007 < 1.
-            if (r[2] == u"lo") EXPECT_EQ(r[5], PValueCell(false, 0.90070042329595335, 4));
+            if (r[2] == u"lo") {
+                EXPECT_EQ(r[5], PValueCell(false, 0.90070042329595335, 4));
+            }
             // 2 - 3 of B: 3 x 0.2532 = 0.7596.
-            if (r[3] == Fmt(-1.37499999999999889)) EXPECT_EQ(r[5], PValueCell(false, 0.75960622037866865, 4));
+            if (r[3] == Fmt(-1.37499999999999889)) {
+                EXPECT_EQ(r[5], PValueCell(false, 0.75960622037866865, 4));
+            }
         }
     EXPECT_TRUE(pair13 && pair31) << pp.CellsText();
     // The cells: emmeans(f2, ~ A:B) for (hi, 1).
