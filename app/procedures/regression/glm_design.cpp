@@ -248,6 +248,12 @@ bool BuildGeneralLinearModelDesign(P& p)
     p.sumY = 0.0;
     p.sumY2 = 0.0;
     p.filteredRows = 0;
+    // The same factor named twice is one factor: both would share one level
+    // array, whose columns the second would take from the first.
+    if (HasName(p.factorNames[1]) && WideView(p.factorNames[0]).view() == WideView(p.factorNames[1]).view()) {
+        p.factorNames[1][0] = 0;
+        p.factorCount = HasName(p.factorNames[0]) ? 1 : 0;
+    }
     if (!CloseCovariateGaps(p)) return false;
 
     AddVariableOrFilter(1, WideView(p.dependentName));

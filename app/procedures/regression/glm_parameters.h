@@ -119,6 +119,9 @@ struct GeneralLinearModelParameters {
     int32_t titleStringId;
     int32_t helpId;
     int32_t reportCode;
+    // The report's table width, and the page's (20 more).
+    int32_t reportWidth;
+    int32_t pageWidth;
     WCHAR linkFilePath[kPathCapacity + 1];
     WCHAR linkContextText[kPathCapacity + 1];
     uint8_t twoWay;

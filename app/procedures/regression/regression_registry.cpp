@@ -2,6 +2,7 @@
 
 #include "app/procedures/regression/multiple_regression.h"
 #include "app/procedures/regression/cox_regression.h"
+#include "app/procedures/regression/general_linear_model.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -14,6 +15,11 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunCoxRegression", ID_STATISTICS_COX_PROPORTIONAL_HAZARDS_REGRESSION, 0, u"COXREGRESSION",
      "RegisterCoxRegression", RegisterCoxRegression, FromScriptEntry<RunCoxRegression>, 0, nullptr,
      &kCoxRegressionSpec},
+    // The general linear model: one registrar files both types.
+    {"RunTwoWayAnova", ID_STATISTICS_TWO_WAY_ANALYSIS_OF_VARIANCE, 0, u"2WAYANOVA", "RegisterGeneralLinearModel",
+     RegisterGeneralLinearModel, FromScriptEntry<RunTwoWayAnova>, 0, nullptr, &kTwoWayAnovaSpec},
+    {"RunAncova", ID_STATISTICS_ANALYSIS_OF_COVARIANCE, 0, u"ANCOVA", nullptr, nullptr, FromScriptEntry<RunAncova>, 0,
+     nullptr, &kAncovaSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("regression and survival models", kRows);

@@ -303,6 +303,9 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     // The calculators on summary data.
     {ID_TESTS_TEST_FOR_ONE_MEAN, 3040},
     {ID_TESTS_COMPARISON_OF_MEANS, 3041},
+    // The general linear model.
+    {ID_STATISTICS_TWO_WAY_ANALYSIS_OF_VARIANCE, IDD_VARS_TWO_WAY_ANOVA},
+    {ID_STATISTICS_ANALYSIS_OF_COVARIANCE, IDD_MULTI_ANCOVA},
 };
 
 std::u16string Ui(uint32_t id)
