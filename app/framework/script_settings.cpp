@@ -176,6 +176,9 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CumulativeAxisTickCount, I32, 6},
     {S::CumulativeAxisMinorTicks, I32, 3},
     {S::DataComparisonStyle, U16, 1},
+    {S::LogisticGraph, U8, 0},
+    {S::LogisticDataPoints, U8, 0},
+    {S::CategoricalReferenceFirst, U8, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -165,6 +165,9 @@ enum class ScriptSetting : uint8_t {
     CumulativeAxisTickCount,    // i32, 6
     CumulativeAxisMinorTicks,   // i32, 3: minor ticks between two tick values
     DataComparisonStyle,        // u16, 1: the data comparison graph's elements
+    LogisticGraph,              // u8: logistic regression's dose-response graph
+    LogisticDataPoints,         // u8: its observation markers
+    CategoricalReferenceFirst,  // u8: logistic, probit and Cox regression take a factor's first level as reference
     Count
 };
 // The field's width and form: the slot refuses a field of another.

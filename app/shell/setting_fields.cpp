@@ -198,6 +198,9 @@ const SettingRow kSettingFields[] = {
     {S::CumulativeAxisTickCount, &Options.CumulativeYAxisValues[1]},
     {S::CumulativeAxisMinorTicks, &Options.CumulativeYAxisValues[2]},
     {S::DataComparisonStyle, &Options.DataComparisonStyle},
+    {S::LogisticGraph, &Options.LogisticSettings[0]},
+    {S::LogisticDataPoints, &Options.LogisticSettings[1]},
+    {S::CategoricalReferenceFirst, &Options.CategoricalReferenceFirst},
 };
 
 } // namespace
