@@ -88,3 +88,9 @@ p17(" half-width 1.959964 se:", 1.959964 * as.numeric(attr(dp, "SE")))
 # (logistic_regression.R), and its P.
 p17("Hosmer-Lemeshow P:", pchisq(8.3347658312987054, 8, lower.tail = FALSE))
 p17("percent correct:", c(100 * 25 / 35, 100 * 49 / 55, 100 * 74 / 90))
+# The save links: fitted(fit) and residuals y - fitted of the first three
+# cases (worksheet rows 1 to 3).
+p17("fitted 1..3:", fitted(fit)[1:3]); p17("residual 1..3:", d$Y[1:3] - fitted(fit)[1:3])
+# The first 20 cases, beside which a test puts a constant covariate.
+k20 <- d[1:20, ]
+p17("20 cases Y:", k20$Y); p17("20 cases X1:", k20$X1)
