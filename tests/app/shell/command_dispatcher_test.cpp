@@ -245,6 +245,8 @@ const std::set<uint32_t> kBuiltMethodComparisonGraphs = {ID_GRAPHS_MOUNTAIN_PLOT
 const std::set<uint32_t> kBuiltCumulativeFrequency = {ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION};
 const std::set<uint32_t> kBuiltDataComparison = {ID_GRAPHS_DATA_COMPARISON_GRAPH};
 const std::set<uint32_t> kBuiltRocCurveAnalysis = {ID_STATISTICS_ROC_CURVE_ANALYSIS};
+const std::set<uint32_t> kBuiltLogisticRegression = {ID_STATISTICS_LOGISTIC_REGRESSION,
+                                                     ID_STATISTICS_PROBIT_REGRESSION};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -279,6 +281,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltCumulativeFrequency.count(row.id)) continue;
         if (kBuiltDataComparison.count(row.id)) continue;
         if (kBuiltRocCurveAnalysis.count(row.id)) continue;
+        if (kBuiltLogisticRegression.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

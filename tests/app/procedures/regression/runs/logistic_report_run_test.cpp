@@ -22,6 +22,7 @@
 #include "app/procedures/regression/logistic_regression.h"
 #include "app/procedures/regression/logistic_report.h"
 #include "lang/framework_ids.h"
+#include "lang/descriptive_ids.h"
 #include "lang/worksheet_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
@@ -384,6 +385,128 @@ TEST_F(LogisticReportRuns, ScriptLinesAndTheirPages)
     EXPECT_NE(cells.find("The model cannot be fitted."), std::string::npos) << cells;
     EXPECT_NE(cells.find("The variable K has the same value in every case."), std::string::npos) << cells;
     EXPECT_EQ(failed.parsed.FindRow(u"Coefficient"), nullptr);
+}
+
+// Menu 1915 with the dialog of kind 22: a remembered cut-off of 0 shows
+// as 0.5, what the dialog confirms is remembered; Cancel changes nothing.
+TEST_F(LogisticReportRuns, LogisticMenuRunWithItsDialog)
+{
+    BuildCases();
+    WriteScriptSetting(ScriptSetting::ClassificationCutoff, 0.0);
+    harness().RunMenuCommand(ID_STATISTICS_LOGISTIC_REGRESSION, IDD_MULTI_LOGISTIC, capture, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_MULTI_MAIN, u"Y");
+        const char16_t* names[] = {u"X1", u"G", u"X2"};
+        for (int v = 0; v < 3; ++v) SetDlgItemTextW(dialog, IDC_MULTI_ROW_1 + v, reinterpret_cast<LPCWSTR>(names[v]));
+        SendDlgItemMessageW(dialog, IDC_MULTI_METHOD, CB_SETCURSEL, 2, 0);
+    });
+    ASSERT_NE(capture.LastPage(), nullptr);
+    const CapturedPage& page = *capture.LastPage();
+    EXPECT_EQ(page.parsed.ValueOf(u"Method"), u"Backward");
+    EXPECT_TRUE(Has(page, "Classification table (cut-off value p=0.5)"));
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::ClassificationCutoff), 0.5);
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::SelectionMethod), 2);
+    ASSERT_EQ(page.blob.size(), kLogisticBlockSize);
+    EXPECT_EQ(BlobInt32(page.blob, B::Method), 2);
+    EXPECT_EQ(BlobReal(page.blob, B::Cutoff), 0.5);
+
+    harness().CloseResultsWindows();
+    RunCapture cancelled;
+    harness().RunMenuCommand(ID_STATISTICS_LOGISTIC_REGRESSION, IDD_MULTI_LOGISTIC, cancelled,
+                             [](HWND dialog) { SendDlgItemMessageW(dialog, IDC_MULTI_METHOD, CB_SETCURSEL, 3, 0); },
+                             true);
+    EXPECT_EQ(cancelled.LastPage(), nullptr);
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::SelectionMethod), 2);
+}
+
+// Menu 2045 with the dialog of kind 51, grouped rows: the Response box
+// names the responses, the Total box the cases.
+TEST_F(LogisticReportRuns, ProbitMenuRunWithItsDialog)
+{
+    const DoseCase& c = kDoseCases[0];
+    ASSERT_TRUE(harness().BuildWorksheet(
+        {NumberColumn(u"Dose", c.dose), NumberColumn(u"N", c.cases), NumberColumn(u"R", c.responses)}));
+    harness().RunMenuCommand(ID_STATISTICS_PROBIT_REGRESSION, IDD_VARS_PROBIT, capture, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"Dose");
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_1 + 1, u"R");
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_1 + 2, u"N");
+        CheckDlgButton(dialog, IDC_VARS_BOX_7049, BST_UNCHECKED);
+        CheckDlgButton(dialog, IDC_VARS_BOX_7050, BST_CHECKED);
+        CheckDlgButton(dialog, IDC_VARS_BOX_7430, BST_CHECKED);
+    });
+    ASSERT_NE(capture.LastPage(), nullptr);
+    const CapturedPage& page = *capture.LastPage();
+    EXPECT_EQ(page.parsed.ValueOf(u"Number of cases"), u"N") << page.parsed.CellsText();
+    EXPECT_EQ(page.parsed.ValueOf(u"Number of responses"), u"R");
+    const auto row = RowsOf(page.parsed, u"0.50");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0][1], Fmt(c.estimate[7], 5));
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::ProbitBinaryData), 0);
+    EXPECT_EQ(page.blob[B::LogDose], 1);
+}
+
+// Re-runs from block bytes: thresholds out of order and a method out of
+// range set right (logistic), the older layout with its six slots, a
+// probit block, and a block shorter than its layout.
+TEST_F(LogisticReportRuns, RerunsFromBlockBytes)
+{
+    BuildCases();
+    const CapturedPage& page = Line(u"LOGISTICREGRESSION", kCaseLine);
+    ASSERT_TRUE(page.item.has_value());
+    const SavedAnalysis item = *page.item;
+    const std::u16string full = page.parsed.ValueOf(u"Full model -2 log likelihood");
+
+    std::vector<uint8_t> current(kLogisticBlockSize, 0);
+    PutName(current, B::Dependent, u"Y");
+    PutName(current, B::FirstVariable, u"X1");
+    PutName(current, B::FirstVariable + B::VariableStride, u"G");
+    PutName(current, B::FirstVariable + 2 * B::VariableStride, u"X2");
+    PutReal(current, B::PEnter, 0.2);
+    PutReal(current, B::PRemove, 0.1);
+    PutReal(current, B::Cutoff, 0.3);
+    current[B::Method] = 7;
+    current[B::LayoutMark] = 1;
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(item, current, false, rerun));
+    EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Method"), u"Enter");
+    EXPECT_EQ(rerun.LastPage()->parsed.ValueOf(u"Full model -2 log likelihood"), full);
+    EXPECT_TRUE(Has(*rerun.LastPage(), "cut-off value p=0.3"));
+
+    current[B::Method] = 2;
+    RunCapture backward;
+    ASSERT_TRUE(harness().Rerun(item, current, false, backward));
+    EXPECT_EQ(backward.LastPage()->parsed.ValueOf(u"Method"), u"Backward");
+    EXPECT_EQ(backward.LastPage()->parsed.ValueOf(u"Enter variable if P<"), u"0.05");
+    EXPECT_EQ(backward.LastPage()->parsed.ValueOf(u"Remove variable if P>"), u"0.1");
+
+    std::vector<uint8_t> older(kLogisticBlockSize, 0);
+    PutName(older, 0, u"Y");
+    PutName(older, 528, u"X1");
+    PutName(older, 528 * 2, u"G");
+    PutName(older, 528 * 6, u"X2");
+    PutName(older, B::OlderFilter, u"X1<100");
+    PutName(older, B::FirstVariable, u"X9"); // not a slot of this layout
+    PutReal(older, B::Cutoff, 0.5);
+    RunCapture old;
+    ASSERT_TRUE(harness().Rerun(item, older, false, old));
+    EXPECT_EQ(old.LastPage()->parsed.ValueOf(u"Full model -2 log likelihood"), full);
+    EXPECT_EQ(old.LastPage()->parsed.ValueOf(u"Filter"), u"X1<100");
+
+    std::vector<uint8_t> shorter(current.begin(), current.begin() + kParameterAreaSize);
+    RunCapture none;
+    EXPECT_FALSE(harness().Rerun(item, shorter, false, none));
+    EXPECT_EQ(none.LastPage(), nullptr);
+    ASSERT_EQ(none.messageBoxes.size(), 1u);
+
+    const DoseCase& c = kDoseCases[0];
+    ASSERT_TRUE(harness().BuildWorksheet(
+        {NumberColumn(u"Dose", c.dose), NumberColumn(u"N", c.cases), NumberColumn(u"R", c.responses)}));
+    const CapturedPage& probit = Line(u"PROBITREGRESSION", {{u"VARIABLEX", u"Dose"}, {u"VARIABLEY", u"N"},
+                                                            {u"VARIABLE3", u"R"}, {u"PROBITBINARYDATA", u"0"},
+                                                            {u"LOGX", u"1"}});
+    ASSERT_TRUE(probit.item.has_value());
+    RunCapture again;
+    ASSERT_TRUE(harness().Rerun(*probit.item, probit.blob, false, again));
+    EXPECT_EQ(again.LastPage()->parsed.CellsText(), probit.parsed.CellsText());
 }
 
 } // namespace
