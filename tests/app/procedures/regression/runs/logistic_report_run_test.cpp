@@ -509,4 +509,21 @@ TEST_F(LogisticReportRuns, RerunsFromBlockBytes)
     EXPECT_EQ(again.LastPage()->parsed.CellsText(), probit.parsed.CellsText());
 }
 
+// Esc at any poll of either line gives no report.
+TEST_F(LogisticReportRuns, EscStopsEitherRun)
+{
+    BuildCases();
+    const int32_t polls = harness().CountLinePolls(u"LOGISTICREGRESSION", kCaseLine);
+    ASSERT_GT(polls, 0);
+    ExpectEscStopsAtPolls(u"LOGISTICREGRESSION", kCaseLine, polls, PollsToStopAt(polls));
+    const DoseCase& c = kDoseCases[0];
+    ASSERT_TRUE(harness().BuildWorksheet(
+        {NumberColumn(u"Dose", c.dose), NumberColumn(u"N", c.cases), NumberColumn(u"R", c.responses)}));
+    const std::vector<Parameter> line = {{u"VARIABLEX", u"Dose"}, {u"VARIABLEY", u"N"}, {u"VARIABLE3", u"R"},
+                                         {u"PROBITBINARYDATA", u"0"}};
+    const int32_t probitPolls = harness().CountLinePolls(u"PROBITREGRESSION", line);
+    ASSERT_GT(probitPolls, 0);
+    ExpectEscStopsAtPolls(u"PROBITREGRESSION", line, probitPolls, PollsToStopAt(probitPolls));
+}
+
 } // namespace
