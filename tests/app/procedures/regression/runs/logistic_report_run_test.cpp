@@ -491,6 +491,20 @@ TEST_F(LogisticReportRuns, RerunsFromBlockBytes)
     EXPECT_EQ(old.LastPage()->parsed.ValueOf(u"Full model -2 log likelihood"), full);
     EXPECT_EQ(old.LastPage()->parsed.ValueOf(u"Filter"), u"X1<100");
 
+    // With the dialog: X2 left out, the block and the name rewritten, the
+    // item's id kept.
+    RunCapture edited;
+    QvAnswerDialog(IDD_MULTI_LOGISTIC);
+    QvAnswerSetText(IDC_MULTI_ROW_1 + 2, u"");
+    QvAnswerPress(IDOK);
+    ASSERT_TRUE(harness().Rerun(item, current, true, edited));
+    const CapturedPage& e = *edited.LastPage();
+    EXPECT_EQ(RowsOf(e.parsed, u"X2").size(), 0u) << e.parsed.CellsText();
+    EXPECT_EQ(RowsOf(e.parsed, u"X1").size(), 2u);
+    ASSERT_TRUE(e.item.has_value());
+    EXPECT_EQ(e.item->id, item.id);
+    EXPECT_EQ(e.blob[B::FirstVariable + 2 * B::VariableStride], 0);
+
     std::vector<uint8_t> shorter(current.begin(), current.begin() + kParameterAreaSize);
     RunCapture none;
     EXPECT_FALSE(harness().Rerun(item, shorter, false, none));
