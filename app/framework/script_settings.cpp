@@ -184,6 +184,9 @@ constexpr SettingShape kSettingShapes[] = {
     {S::SummaryTableStatistics, U32, 18099},
     {S::SummaryTableLayout, U8, 0},
     {S::RocMarkOptimalPoint, U8, 0},
+    {S::LogisticGraph, U8, 0},
+    {S::LogisticDataPoints, U8, 0},
+    {S::CategoricalReferenceFirst, U8, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -173,6 +173,9 @@ enum class ScriptSetting : uint8_t {
     SummaryTableStatistics,     // u32, 18099: the summary table's statistics, bit k statistic k
     SummaryTableLayout,         // u8: 0 a row per variable, 1 a row per statistic
     RocMarkOptimalPoint,        // u8: the ROC graph's marker at the Youden point
+    LogisticGraph,              // u8: logistic regression's dose-response graph
+    LogisticDataPoints,         // u8: its observation markers
+    CategoricalReferenceFirst,  // u8: logistic, probit and Cox regression take a factor's first level as reference
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -95,6 +95,10 @@ struct OptionsArea
     uint32_t RegressionPlotValue = 0;
     uint8_t LogisticSettings[2] = {0, 0};
     double ClassificationCutoff = 0.5;
+    // Logistic, probit and Cox regression: a categorical variable's first
+    // level, not its most frequent one, is the reference. The options file
+    // does not carry it.
+    uint8_t CategoricalReferenceFirst = 0;
     uint8_t DotDiagramFlag = 0;
     uint8_t KappaFlag = 1;
     uint16_t KappaValue = 0;

@@ -209,6 +209,9 @@ const SettingRow kSettingFields[] = {
     {S::SummaryTableStatistics, &Options.MultiVariableTableValue},
     {S::SummaryTableLayout, &Options.MultiVariableTableFlag},
     {S::RocMarkOptimalPoint, &Options.RocOptimalPointMark},
+    {S::LogisticGraph, &Options.LogisticSettings[0]},
+    {S::LogisticDataPoints, &Options.LogisticSettings[1]},
+    {S::CategoricalReferenceFirst, &Options.CategoricalReferenceFirst},
 };
 
 } // namespace

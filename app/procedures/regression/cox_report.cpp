@@ -240,7 +240,7 @@ void WriteCoefficients(const P& p)
         double low = 0.0, high = 0.0;
         if (CoxReportExp(b - kZ95 * se, low) && CoxReportExp(b + kZ95 * se, high)) {
             WriteReportNumber(low, -1, kDigits);
-            WriteUiLabel(kResultText, IDS_COX_INTERVAL_TO);
+            WriteUiLabel(kResultText, IDS_REGRESSION_INTERVAL_TO);
             WriteReportNumber(high, -1, kDigits);
         }
         WriteHtml("</td></tr>");

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "app/base/bounded_strings.h"
+#include "app/base/file_layer.h"
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
 #include "app/base/string_compare.h"
+#include "app/base/temp_paths.h"
 #include "app/base/ui_strings.h"
 #include "app/document/variables_list.h"
 #include "app/formula/formula_evaluation.h"
@@ -281,20 +283,36 @@ Read ReadCaseRows(P& p, int32_t k)
         return Read::kDone;
     }
     const int32_t m = static_cast<int32_t>(design.size());
-    if (!AllocateDesign(p, m, rowCount) || !OpenColumnStore(m, static_cast<int32_t>(rowCount))) return Read::kNoMemory;
-    for (int32_t j = 1; j <= m; ++j) {
-        const DesignColumn& d = design[static_cast<size_t>(j - 1)];
+    // The description of the design, two lines a column (its label and
+    // its source), goes to a work file that the close deletes, and comes
+    // back line by line once the arrays are had.
+    FileRecord* description = CreateScratchFile(WideView(u""), true, true);
+    if (description == nullptr) return Read::kNoMemory;
+    for (const DesignColumn& d : design) {
         if (d.level < 0) {
-            CopyString(WideSpan(p.columnLabel[j - 1], kNameCapacity), WideView(p.independentNames[d.variable + 1]));
-            p.columnSource[j - 1] = -1;
+            WriteTextLine(description, WideView(p.independentNames[d.variable + 1]));
+            WriteInteger(description, -1);
         } else {
-            const FactorLevel& l = levels[static_cast<size_t>(d.variable)][d.level];
-            CopyString(WideSpan(p.columnLabel[j - 1], kNameCapacity), WideView(l.label));
+            WriteTextLine(description, WideView(levels[static_cast<size_t>(d.variable)][d.level].label));
             int32_t source = 0;
             for (int32_t v = 0; v < d.variable; ++v) source += categorical[static_cast<size_t>(v)];
-            p.columnSource[j - 1] = source;
+            WriteInteger(description, source);
         }
+        WriteLineEnd(description);
     }
+    const bool written = !description->WriteFailed;
+    if (!written || !AllocateDesign(p, m, rowCount) || !OpenColumnStore(m, static_cast<int32_t>(rowCount))) {
+        CloseDiskFile(description);
+        return Read::kNoMemory;
+    }
+    SeekDiskFile(description, 0, 0);
+    bool read = true;
+    for (int32_t j = 1; j <= m && read; ++j) {
+        ReadTextLine(description, WideSpan(p.columnLabel[j - 1], kNameCapacity));
+        read = ReadIntegerLine(description, p.columnSource[j - 1]);
+    }
+    CloseDiskFile(description);
+    if (!read) return Read::kNoMemory;
     p.columnValue[0] = 1.0;
 
     auto e = std::unique_ptr<CaseExpressions>(new (std::nothrow) CaseExpressions);

@@ -3,6 +3,7 @@
 #include "app/procedures/regression/multiple_regression.h"
 #include "app/procedures/regression/cox_regression.h"
 #include "app/procedures/regression/general_linear_model.h"
+#include "app/procedures/regression/logistic_regression.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -20,6 +21,11 @@ constexpr ProcedureRegistryRow kRows[] = {
      RegisterGeneralLinearModel, FromScriptEntry<RunTwoWayAnova>, 0, nullptr, &kTwoWayAnovaSpec},
     {"RunAncova", ID_STATISTICS_ANALYSIS_OF_COVARIANCE, 0, u"ANCOVA", nullptr, nullptr, FromScriptEntry<RunAncova>, 0,
      nullptr, &kAncovaSpec},
+    // Logistic and probit regression: one registrar files both re-runs.
+    {"RunLogisticRegression", ID_STATISTICS_LOGISTIC_REGRESSION, 0, u"LOGISTICREGRESSION", "RegisterLogisticRegression",
+     RegisterLogisticRegression, FromScriptEntry<RunLogisticRegression>, 0, nullptr, &kLogisticRegressionSpec},
+    {"RunProbitRegression", ID_STATISTICS_PROBIT_REGRESSION, 0, u"PROBITREGRESSION", nullptr, nullptr,
+     FromScriptEntry<RunProbitRegression>, 0, nullptr, &kProbitRegressionSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("regression and survival models", kRows);

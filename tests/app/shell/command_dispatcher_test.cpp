@@ -252,6 +252,8 @@ const std::set<uint32_t> kBuiltSummaryDataCalculators = {ID_TESTS_TEST_FOR_ONE_M
 const std::set<uint32_t> kBuiltCoxRegression = {ID_STATISTICS_COX_PROPORTIONAL_HAZARDS_REGRESSION};
 const std::set<uint32_t> kBuiltGeneralLinearModel = {ID_STATISTICS_TWO_WAY_ANALYSIS_OF_VARIANCE,
                                                       ID_STATISTICS_ANALYSIS_OF_COVARIANCE};
+const std::set<uint32_t> kBuiltLogisticRegression = {ID_STATISTICS_LOGISTIC_REGRESSION,
+                                                     ID_STATISTICS_PROBIT_REGRESSION};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -291,6 +293,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltSummaryDataCalculators.count(row.id)) continue;
         if (kBuiltCoxRegression.count(row.id)) continue;
         if (kBuiltGeneralLinearModel.count(row.id)) continue;
+        if (kBuiltLogisticRegression.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

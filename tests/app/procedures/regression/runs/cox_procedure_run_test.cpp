@@ -203,9 +203,9 @@ TEST_F(CoxProcedureRun, ReportCellsEqualR)
     EXPECT_NE(PageText(page).find("a Status = 1"), std::string::npos) << "without a coding the footnotes read 1";
     EXPECT_NE(PageText(page).find("b Status = 0"), std::string::npos);
 
-    EXPECT_EQ(pp.ValueOf(u"Null model -2 Log Likelihood"), Fmt(kHandFit[0], 3));
-    EXPECT_EQ(pp.ValueOf(u"Full model -2 Log Likelihood"), Fmt(kHandFit[1], 3));
-    EXPECT_NEAR(Number(pp.ValueOf(u"Full model -2 Log Likelihood")), kHandCoxphFitted, 1e-3);
+    EXPECT_EQ(pp.ValueOf(u"Null model -2 log likelihood"), Fmt(kHandFit[0], 3));
+    EXPECT_EQ(pp.ValueOf(u"Full model -2 log likelihood"), Fmt(kHandFit[1], 3));
+    EXPECT_NEAR(Number(pp.ValueOf(u"Full model -2 log likelihood")), kHandCoxphFitted, 1e-3);
     EXPECT_EQ(pp.ValueOf(u"Chi-squared"), Fmt(kHandFit[2], 3));
     EXPECT_EQ(pp.ValueOf(u"DF"), u"3");
     EXPECT_EQ(pp.ValueOf(u"Significance level"), AsCell(PValueText(true, true, kHandFit[3])));
@@ -279,7 +279,7 @@ TEST_F(CoxProcedureRun, StepwiseKeepsTwoOfFourAndListsTheOthers)
         EXPECT_EQ((*row)[4], PValueCell(false, r.p));
     }
     // written out: -2LL null and fitted
-    EXPECT_EQ(pp.ValueOf(u"Full model -2 Log Likelihood"), Fmt(9.6125825924704247e+02, 3));
+    EXPECT_EQ(pp.ValueOf(u"Full model -2 log likelihood"), Fmt(9.6125825924704247e+02, 3));
     EXPECT_EQ(pp.ValueOf(u"DF"), u"2");
     const std::string cells = pp.CellsText();
     const size_t out = cells.find("Terms not in the model");
