@@ -1,6 +1,7 @@
 #include "app/procedures/regression/regression_registry.h"
 
 #include "app/procedures/regression/multiple_regression.h"
+#include "app/procedures/regression/kaplan_meier.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -10,6 +11,9 @@ namespace {
 constexpr ProcedureRegistryRow kRows[] = {
     {"RunMultipleRegression", ID_STATISTICS_MULTIPLE_REGRESSION, 0, u"MULTIREGRESSION", "RegisterMultipleRegression",
      RegisterMultipleRegression, FromScriptEntry<RunMultipleRegression>, 0, nullptr, &kMultipleRegressionSpec},
+    {"RunKaplanMeierSurvival", ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS, 0, u"KAPLAN-MEIER",
+     "RegisterKaplanMeierSurvival", RegisterKaplanMeierSurvival, FromScriptEntry<RunKaplanMeierSurvival>, 0, nullptr,
+     &kKaplanMeierSurvivalSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("regression and survival models", kRows);

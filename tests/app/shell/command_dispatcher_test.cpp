@@ -245,6 +245,7 @@ const std::set<uint32_t> kBuiltMethodComparisonGraphs = {ID_GRAPHS_MOUNTAIN_PLOT
 const std::set<uint32_t> kBuiltCumulativeFrequency = {ID_GRAPHS_CUMULATIVE_FREQUENCY_DISTRIBUTION};
 const std::set<uint32_t> kBuiltDataComparison = {ID_GRAPHS_DATA_COMPARISON_GRAPH};
 const std::set<uint32_t> kBuiltRocCurveAnalysis = {ID_STATISTICS_ROC_CURVE_ANALYSIS};
+const std::set<uint32_t> kBuiltKaplanMeierSurvival = {ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -279,6 +280,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltCumulativeFrequency.count(row.id)) continue;
         if (kBuiltDataComparison.count(row.id)) continue;
         if (kBuiltRocCurveAnalysis.count(row.id)) continue;
+        if (kBuiltKaplanMeierSurvival.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
