@@ -19,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "app/document/document_save.h"
+#include "app/document/saved_analyses.h"
 #include "app/document/variables_list.h"
+#include "app/framework/saved_analyses.h"
 #include "app/framework/script_settings.h"
 #include "app/procedures/regression/kaplan_meier.h"
 #include "app/procedures/regression/kaplan_meier_comparison.h"
@@ -31,6 +34,7 @@
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
+#include "common/test_folder.h"
 
 namespace {
 
@@ -503,6 +507,36 @@ TEST_F(KaplanMeierSurvival, RerunOfBlockBytes)
     EXPECT_EQ(one.item->id, item.id);
     EXPECT_EQ(std::u16string(one.item->name), u"Status; Keep=1");
     EXPECT_EQ(TextAt(one.blob, B::Factor), u"");
+}
+
+// The report's item kept in a document re-runs from the navigator, after
+// the document was saved and opened, to the page of the run that made it.
+TEST_F(KaplanMeierSurvival, ASavedItemReRunsAfterTheDocumentIsSavedAndOpened)
+{
+    const CapturedPage& page = Line(kArmLine);
+    ASSERT_TRUE(page.item.has_value());
+    const std::string cells = page.parsed.CellsText();
+    SavedAnalysis copy = *page.item;
+    std::vector<uint8_t> blob = page.blob;
+    copy.blob = blob.data();
+    copy.blobSize = static_cast<uint32_t>(blob.size());
+    copy.packed = false;
+    AddSavedAnalysis(&copy);
+    harness().CloseResultsWindows();
+    const std::string document = qvtest::ConfigFolder() + "/kaplan_meier_saved.qv1";
+    ASSERT_TRUE(SaveDocument(false, true, WideView(FromUtf8(document))));
+    RunCapture open;
+    ASSERT_TRUE(harness().OpenDocument(FromUtf8(document), open));
+    const SavedAnalysis* stored = nullptr;
+    for (SavedAnalysisNode* node = SavedAnalysisList; node; node = node->next)
+        if (node->item && node->title == 0 && node->item->typeId == kKaplanMeierSurvivalType) stored = node->item;
+    ASSERT_NE(stored, nullptr);
+    RunCapture rerun;
+    harness().CaptureAction([&] { RecallSavedAnalysis(true, stored, false); }, rerun);
+    ReadMissedPages(rerun);
+    ASSERT_NE(rerun.LastPage(), nullptr);
+    EXPECT_EQ(rerun.LastPage()->parsed.CellsText(), cells);
+    harness().CloseResultsWindows();
 }
 
 // A block shorter than its 44,744 bytes re-runs nothing and says so; a
