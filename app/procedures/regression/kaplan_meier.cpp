@@ -262,7 +262,9 @@ HWND RerunKaplanMeierSurvival(SavedAnalysis*& item, bool edit)
     void* record = NewProcedureRecord(spec, ProcedureRoad::Rerun, 0);
     auto graph = std::unique_ptr<GraphRecord>(new (std::nothrow) GraphRecord{});
     if (record == nullptr || graph == nullptr) {
+        // The record's own failure was told by NewProcedureRecord.
         if (record != nullptr) ShowOutOfMemoryError(nullptr);
+        FreeSavedAnalysis(item);
         EndRun(record);
         return nullptr;
     }

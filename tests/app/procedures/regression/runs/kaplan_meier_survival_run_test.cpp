@@ -22,6 +22,7 @@
 #include "app/document/document_save.h"
 #include "app/document/saved_analyses.h"
 #include "app/document/variables_list.h"
+#include "app/framework/procedure_items.h"
 #include "app/framework/saved_analyses.h"
 #include "app/framework/script_settings.h"
 #include "app/procedures/regression/kaplan_meier.h"
@@ -471,6 +472,36 @@ TEST_F(KaplanMeierSurvival, TwoItemsOneIdAndNameAndTheirBlock)
     EXPECT_EQ(graphBytes, reportBytes);
     FreeSavedAnalysis(report);
     FreeSavedAnalysis(graph);
+}
+
+// Memory for an item that cannot be had: the report item's item or block
+// (no item at all, the page shows all the same), or the graph item's (the
+// report item alone).
+TEST_F(KaplanMeierSurvival, ItemsWhoseMemoryCannotBeHad)
+{
+    struct Case {
+        uint32_t failing;
+        bool report, graph;
+    };
+    for (const Case& c : {Case{1, false, false}, Case{2, false, false}, Case{3, true, false}, Case{4, true, false}}) {
+        SCOPED_TRACE(c.failing);
+        P p{};
+        CopyString(WideSpan(p.endpointName, kNameCapacity), WideView(u"Status"));
+        SavedAnalysis* report = nullptr;
+        SavedAnalysis* graph = nullptr;
+        FailProcedureAllocationAt(c.failing);
+        CreateKaplanMeierSurvivalItems(p, report, graph);
+        FailProcedureAllocationAt(0);
+        EXPECT_EQ(report != nullptr, c.report);
+        EXPECT_EQ(graph != nullptr, c.graph);
+        FreeSavedAnalysis(report);
+        FreeSavedAnalysis(graph);
+    }
+    FailProcedureAllocationAt(1);
+    const CapturedPage& page = Line(kArmLine);
+    FailProcedureAllocationAt(0);
+    ExpectRows(page.parsed, kArmLogrank);
+    EXPECT_FALSE(page.item.has_value());
 }
 
 // The re-run of the block bytes: without the dialog the same page; with it
