@@ -2,7 +2,7 @@
 // "KAPLAN-MEIER" on 10^6 cases in six groups, the report written whole
 // (the survival table of every distinct time in seven column pairs) and
 // the test for trend asked for. The times are drawn from exponentials of
-// six rates and kept to two decimals, about 10^4 distinct times: with 10^6
+// six rates and kept to two decimals, 6,160 distinct times: with 10^6
 // distinct times the page alone would take more than a gigabyte of disk.
 // procedures_kaplan_meier_line_timing.R times survfit, its summary table
 // and survdiff on the same data. Run by hand:
