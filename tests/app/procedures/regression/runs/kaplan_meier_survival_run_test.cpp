@@ -524,6 +524,17 @@ TEST_F(KaplanMeierSurvival, RerunOfBlockBytes)
     const std::string textCells = Rerun(item, text);
     EXPECT_NE(textCells.find("arm1"), std::string::npos) << textCells;
 
+    // A name without its terminator: the criterion's 264 units, "Keep=1"
+    // and blanks to the end of its field, read as its first 263.
+    std::vector<uint8_t> unterminated = blob;
+    for (uint32_t i = 6; i < 264; ++i) unterminated[B::Filter + 2 * i] = ' ';
+    RunCapture cut;
+    ASSERT_TRUE(harness().Rerun(item, unterminated, false, cut));
+    ReadMissedPages(cut);
+    ASSERT_NE(cut.LastPage(), nullptr);
+    ExpectRows(cut.LastPage()->parsed, kArmSummary);
+    harness().CloseResultsWindows();
+
     QvAnswerDialog(IDD_VARS_SURVIVAL);
     QvAnswerSetText(IDC_VARS_NAME_10, u"");
     QvAnswerPress(IDOK);
