@@ -155,15 +155,15 @@ constexpr ProcedureSpec kKaplanMeierSurvivalSpec =
 
 namespace {
 
-// The graph item: a copy of the report item, its own block; none when
-// memory ran out.
+// The graph item: a copy of the report item (its id and name), its own
+// block, of the graph kind whatever the report made of the item's; none
+// when memory ran out.
 SavedAnalysis* CopyItem(const SavedAnalysis& item)
 {
     SavedAnalysis* copy = NewProcedureAnalysis(item.typeId, item.blobSize);
     if (copy == nullptr) return nullptr;
     std::memcpy(copy->blob, item.blob, item.blobSize);
     copy->id = item.id;
-    copy->kind = item.kind;
     SetProcedureAnalysisName(*copy, WideView(item.name));
     return copy;
 }
