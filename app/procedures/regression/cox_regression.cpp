@@ -111,7 +111,7 @@ void ComposeName(const P& p, WideSpan name)
         NameString time;
         GetVariableOrFilterLabel(kVariablesList, true, WideView(p.timeName), time);
         if (WideView(time).length() > 0) {
-            AppendUiString(title, IDS_COX_NAME_TIME_OPEN);
+            AppendUiString(title, IDS_SURVIVAL_NAME_OPEN);
             AppendString(title, WideView(time));
             AppendUiString(title, IDS_CLOSE_PARENTHESIS);
         }

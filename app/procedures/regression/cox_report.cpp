@@ -112,14 +112,14 @@ void WriteMethod(const P& p)
 
 void WriteCaseSummary(const P& p)
 {
-    WriteHeading(IDS_COX_CASE_SUMMARY);
+    WriteHeading(IDS_SURVIVAL_CASE_SUMMARY);
     BeginReportTable(kSummaryWidth);
     const struct {
         uint32_t label;
         const char* mark;
         int32_t count;
-    } rows[3] = {{IDS_COX_EVENTS, " <sup>a</sup>", p.eventCount},
-                 {IDS_COX_CENSORED, " <sup>b</sup>", p.caseCount - p.eventCount},
+    } rows[3] = {{IDS_SURVIVAL_EVENTS, " <sup>a</sup>", p.eventCount},
+                 {IDS_SURVIVAL_CENSORED, " <sup>b</sup>", p.caseCount - p.eventCount},
                  {IDS_COX_TOTAL_CASES, nullptr, p.caseCount}};
     for (int32_t r = 0; r < 3; ++r) {
         const char* align = r < 2 ? " style='vertical-align:bottom'" : "";
@@ -302,7 +302,7 @@ void WriteBaseline(const P& p)
     WriteHtml("</th><th class='thtr'>");
     WriteUiLabel(kNormalText, IDS_COX_CUMULATIVE_HAZARD);
     WriteHtml("</th><th class='thtr'>");
-    WriteUiLabel(kNormalText, IDS_COX_SURVIVAL);
+    WriteUiLabel(kNormalText, IDS_SURVIVAL_LABEL);
     WriteHtml("</th></tr>");
     for (int32_t i = 0; i < p.baselineRowCount; ++i) {
         const BaselineSurvivalRow& row = p.baselineTable[i];

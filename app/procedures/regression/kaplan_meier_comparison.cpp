@@ -112,6 +112,18 @@ double TrendStatistic(const P& p)
     return a * a / denominator;
 }
 
+// exp(l) as a ratio; missing where the exponential overflows (the
+// checked form answers 0 with an error above 700) or underflows to 0,
+// where a ratio of 0 would be shown as if it were a result.
+double RatioOfLog(double l)
+{
+    ClearMathError();
+    const double ratio = CheckedExp(l);
+    const bool ok = IsMathOk();
+    ClearMathError();
+    return ok && ratio > 0.0 && std::isfinite(ratio) ? ratio : kMissing;
+}
+
 } // namespace
 
 bool FillKaplanMeierEventTable(P& p)
@@ -209,24 +221,24 @@ bool HazardRatioCell(P& p, int32_t i, int32_t j)
     const double oi = p.observedEvents[i], ei = p.expectedEvents[i];
     const double oj = p.observedEvents[j], ej = p.expectedEvents[j];
     if (oi == 0.0 || ei == 0.0 || oj == 0.0 || ej == 0.0) return false;
-    ClearMathError();
     const double v = p.twoGroupVariance;
     // With no variance the two-group form has no value: the ratio of the
     // O/E ratios stands in for it.
     if (p.groupCount == 2 && p.twoGroupVarianceValid && v > 0.0) {
         const double l = (oj - ej) / v;
         const double spread = kZ95 / std::sqrt(v);
-        p.hazardRatio = CheckedExp(l);
-        p.hazardRatioLower = CheckedExp(l - spread);
-        p.hazardRatioUpper = CheckedExp(l + spread);
+        p.hazardRatio = RatioOfLog(l);
+        p.hazardRatioLower = RatioOfLog(l - spread);
+        p.hazardRatioUpper = RatioOfLog(l + spread);
     } else {
         const double ratio = (oj / ej) / (oi / ei);
         const double s = std::sqrt(1.0 / ei + 1.0 / ej);
-        const double l = CheckedLn(ratio);
-        p.hazardRatio = ratio;
-        p.hazardRatioLower = CheckedExp(l - kZ95 * s);
-        p.hazardRatioUpper = CheckedExp(l + kZ95 * s);
+        const double l = std::log(ratio);
+        p.hazardRatio = ratio > 0.0 && std::isfinite(ratio) ? ratio : kMissing;
+        p.hazardRatioLower = RatioOfLog(l - kZ95 * s);
+        p.hazardRatioUpper = RatioOfLog(l + kZ95 * s);
     }
-    ClearMathError();
-    return true;
+    if (p.hazardRatio != kMissing) return true;
+    p.hazardRatioLower = p.hazardRatioUpper = kMissing;
+    return false;
 }

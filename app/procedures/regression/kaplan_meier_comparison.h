@@ -27,5 +27,7 @@ void DecideKaplanMeierTrendTest(KaplanMeierParameters& p);
 bool ComputeKaplanMeierComparison(KaplanMeierParameters& p);
 // The hazard ratio of column group j relative to row group i, with its
 // limits, kept in the record's hazard ratio fields; false, with the fields
-// missing, when O or E of either group is 0.
+// missing, when O or E of either group is 0 or the ratio's exponential
+// overflows or underflows to 0. A limit whose exponential does is missing
+// alone.
 bool HazardRatioCell(KaplanMeierParameters& p, int32_t i, int32_t j);

@@ -107,6 +107,8 @@ struct KaplanMeierParameters {
     int32_t groupCount;
     int32_t logrankDf;
     int32_t timeRowCount;
+    // The report's page width, set by the report.
+    int32_t reportWidth;
     KaplanMeierGroup groups[kKaplanMeierGroupSlots];
     uint8_t tooManyGroups;
     uint8_t twoGroupVarianceValid;

@@ -75,6 +75,12 @@ int32_t ReadCases(P& p, Expressions& e, const ListEntry* entry)
 {
     if (!e.compiled) return 0;
     const bool byFactor = IsFactorTextUsed(WideView(p.factorName));
+    // Without a coding (a script line's run) the end point must hold 0 and
+    // 1 itself. One that holds other numbers is coded some other way (1 and
+    // 2, say), and taking its 1s as events would report censored cases as
+    // deaths: then no case is usable.
+    const bool uncoded = p.endpointCoding.valueCount == 0 && p.endpointCoding.textCount == 0;
+    bool otherCodes = false;
     double* times = GetWorkVector(kTimeVector);
     double* codes = GetWorkVector(kCodeVector);
     WCHAR text[kNameCapacity];
@@ -94,7 +100,10 @@ int32_t ReadCases(P& p, Expressions& e, const ListEntry* entry)
             text[0] = 0;
             bool isNumber = e.endpoint.rows.Number(i, value, WideSpan(text, kNameCapacity));
             int32_t code = 0;
-            if (!CodeEvaluatedValue(&p.endpointCoding, isNumber, value, WideView(text, kNameCapacity), code)) continue;
+            if (!CodeEvaluatedValue(&p.endpointCoding, isNumber, value, WideView(text, kNameCapacity), code)) {
+                if (uncoded && isNumber) otherCodes = true;
+                continue;
+            }
             int32_t g = 1;
             if (byFactor) {
                 text[0] = 0;
@@ -111,7 +120,7 @@ int32_t ReadCases(P& p, Expressions& e, const ListEntry* entry)
             p.maximumTime[0] = std::max(p.maximumTime[0], time);
         }
     }
-    return n;
+    return otherCodes ? 0 : n;
 }
 
 void WriteTooManyGroupsPage(const P& p)
@@ -459,16 +468,24 @@ KaplanMeierParameters* NewKaplanMeierParameters()
     return static_cast<P*>(NewKaplanMeierBlock(1, sizeof(P)));
 }
 
+void ReleaseKaplanMeierSurvivalArrays(P& p)
+{
+    std::free(p.timeRows);
+    std::free(p.atRisk);
+    std::free(p.eventCounts);
+    std::free(p.totalAtRisk);
+    std::free(p.totalEvents);
+    std::free(p.scoreCovariance);
+    p.timeRows = nullptr;
+    p.atRisk = p.eventCounts = p.totalAtRisk = p.totalEvents = p.scoreCovariance = nullptr;
+    p.timeRowCount = 0;
+    for (MatrixValue*& m : p.matrices) FreeMatrixValue(&m);
+}
+
 void FreeKaplanMeierSurvivalRecords(P*& p)
 {
     if (p == nullptr) return;
-    std::free(p->timeRows);
-    std::free(p->atRisk);
-    std::free(p->eventCounts);
-    std::free(p->totalAtRisk);
-    std::free(p->totalEvents);
-    std::free(p->scoreCovariance);
-    for (MatrixValue*& m : p->matrices) FreeMatrixValue(&m);
+    ReleaseKaplanMeierSurvivalArrays(*p);
     std::free(p);
     p = nullptr;
 }

@@ -40,6 +40,9 @@ void SwapKaplanMeierGroups(void* record, uint32_t i, uint32_t j);
 // Releases the time rows, the event-time arrays, the matrices and the
 // record, and nils the reference; nothing for nil.
 void FreeKaplanMeierSurvivalRecords(KaplanMeierParameters*& p);
+// The same for a record whoever made it keeps: what it holds is released
+// and nilled, the record stays.
+void ReleaseKaplanMeierSurvivalArrays(KaplanMeierParameters& p);
 // A zeroed record (nil when memory runs out).
 KaplanMeierParameters* NewKaplanMeierParameters();
 // A zeroed block of count elements of size bytes for the record's arrays,

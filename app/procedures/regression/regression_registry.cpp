@@ -4,6 +4,7 @@
 #include "app/procedures/regression/cox_regression.h"
 #include "app/procedures/regression/general_linear_model.h"
 #include "app/procedures/regression/logistic_regression.h"
+#include "app/procedures/regression/kaplan_meier.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -26,6 +27,9 @@ constexpr ProcedureRegistryRow kRows[] = {
      RegisterLogisticRegression, FromScriptEntry<RunLogisticRegression>, 0, nullptr, &kLogisticRegressionSpec},
     {"RunProbitRegression", ID_STATISTICS_PROBIT_REGRESSION, 0, u"PROBITREGRESSION", nullptr, nullptr,
      FromScriptEntry<RunProbitRegression>, 0, nullptr, &kProbitRegressionSpec},
+    {"RunKaplanMeierSurvival", ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS, 0, u"KAPLAN-MEIER",
+     "RegisterKaplanMeierSurvival", RegisterKaplanMeierSurvival, FromScriptEntry<RunKaplanMeierSurvival>, 0, nullptr,
+     &kKaplanMeierSurvivalSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("regression and survival models", kRows);

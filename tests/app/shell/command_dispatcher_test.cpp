@@ -254,6 +254,7 @@ const std::set<uint32_t> kBuiltGeneralLinearModel = {ID_STATISTICS_TWO_WAY_ANALY
                                                       ID_STATISTICS_ANALYSIS_OF_COVARIANCE};
 const std::set<uint32_t> kBuiltLogisticRegression = {ID_STATISTICS_LOGISTIC_REGRESSION,
                                                      ID_STATISTICS_PROBIT_REGRESSION};
+const std::set<uint32_t> kBuiltKaplanMeierSurvival = {ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -294,6 +295,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltCoxRegression.count(row.id)) continue;
         if (kBuiltGeneralLinearModel.count(row.id)) continue;
         if (kBuiltLogisticRegression.count(row.id)) continue;
+        if (kBuiltKaplanMeierSurvival.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

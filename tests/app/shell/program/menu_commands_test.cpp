@@ -308,6 +308,7 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     // The general linear model.
     {ID_STATISTICS_TWO_WAY_ANALYSIS_OF_VARIANCE, IDD_VARS_TWO_WAY_ANOVA},
     {ID_STATISTICS_ANALYSIS_OF_COVARIANCE, IDD_MULTI_ANCOVA},
+    {ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS, IDD_VARS_SURVIVAL},
 };
 
 std::u16string Ui(uint32_t id)

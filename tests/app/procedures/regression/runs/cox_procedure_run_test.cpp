@@ -192,11 +192,11 @@ TEST_F(CoxProcedureRun, ReportCellsEqualR)
     EXPECT_EQ(pp.ValueOf(u"Method"), u"Enter");
     EXPECT_EQ(pp.FindRow(u"Enter variable if P<"), nullptr);
     // table(hand$status): 3 censored, 7 events
-    const auto* events = pp.FindRow(u"Endpoint reached a");
+    const auto* events = pp.FindRow(u"Number of events a");
     ASSERT_NE(events, nullptr) << pp.CellsText();
     EXPECT_EQ((*events)[1], u"7");
     EXPECT_EQ((*events)[2], u"70.00%");
-    const auto* censored = pp.FindRow(u"Censored b");
+    const auto* censored = pp.FindRow(u"Number censored b");
     ASSERT_NE(censored, nullptr);
     EXPECT_EQ((*censored)[1], u"3");
     EXPECT_EQ(pp.ValueOf(u"Total number of cases"), u"10");
@@ -410,7 +410,7 @@ TEST_F(CoxProcedureRun, MenuRunWithTheDialogAnswered)
     EXPECT_EQ(page.parsed.ValueOf(u"Method"), u"Backward") << page.parsed.CellsText();
     EXPECT_NE(PageText(page).find("a Status = 2"), std::string::npos) << PageText(page);
     EXPECT_NE(PageText(page).find("b Status = 1"), std::string::npos);
-    const auto* events = page.parsed.FindRow(u"Endpoint reached a");
+    const auto* events = page.parsed.FindRow(u"Number of events a");
     ASSERT_NE(events, nullptr);
     EXPECT_EQ((*events)[1], u"7");
     EXPECT_EQ(ReadScriptSetting(ScriptSetting::SelectionMethod), 2);

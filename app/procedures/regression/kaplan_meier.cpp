@@ -1,0 +1,303 @@
+#include "app/procedures/regression/kaplan_meier.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "app/base/bounded_strings.h"
+#include "app/base/messages.h"
+#include "app/base/sorting.h"
+#include "app/base/ui_strings.h"
+#include "app/document/variables_list.h"
+#include "app/framework/analysis_types.h"
+#include "app/framework/procedure_items.h"
+#include "app/framework/procedure_lifecycle.h"
+#include "app/framework/recall_registry.h"
+#include "app/framework/script_arguments.h"
+#include "app/framework/script_settings.h"
+#include "app/graphs/graph_record.h"
+#include "app/procedures/regression/kaplan_meier_report.h"
+#include "app/procedures/regression/kaplan_meier_tables.h"
+#include "lang/framework_ids.h"
+#include "lang/procedures_common_ids.h"
+#include "lang/regression_ids.h"
+
+namespace {
+
+using P = KaplanMeierParameters;
+namespace B = KaplanMeierStoredBlock;
+using S = ScriptSetting;
+
+constexpr uint32_t kCodeCount = 6;
+constexpr uint32_t kCodeText = 80;
+
+// --- the end point's coding in the block -----------------------------------
+
+void StoreCoding(uint8_t* block, uint32_t size, const ValueCodingTable& c)
+{
+    for (uint32_t i = 0; i < kCodeCount; ++i) {
+        WriteBlobReal(block, size, B::Coding + 8 * i, c.values[i]);
+        for (uint32_t k = 0; k < kCodeText; ++k)
+            WriteBlobInt16(block, size, B::CodingTexts + 2 * (kCodeText * i + k), static_cast<int16_t>(c.texts[i][k]));
+        WriteBlobByte(block, size, B::CodingValueCodes + i, c.valueCodes[i]);
+        WriteBlobByte(block, size, B::CodingTextCodes + i, c.textCodes[i]);
+    }
+    WriteBlobInt32(block, size, B::CodingValueCount, c.valueCount);
+    WriteBlobInt32(block, size, B::CodingTextCount, c.textCount);
+}
+
+// A stored coding is outside input: counts beyond six read as six, and
+// each text ends within its slot.
+void LoadCoding(const uint8_t* block, uint32_t size, ValueCodingTable& c)
+{
+    c = ValueCodingTable{};
+    for (uint32_t i = 0; i < kCodeCount; ++i) {
+        c.values[i] = ReadBlobReal(block, size, B::Coding + 8 * i);
+        for (uint32_t k = 0; k + 1 < kCodeText; ++k)
+            c.texts[i][k] = static_cast<WCHAR>(
+                static_cast<uint16_t>(ReadBlobInt16(block, size, B::CodingTexts + 2 * (kCodeText * i + k))));
+        c.valueCodes[i] = ReadBlobByte(block, size, B::CodingValueCodes + i);
+        c.textCodes[i] = ReadBlobByte(block, size, B::CodingTextCodes + i);
+    }
+    const auto count = [&](uint32_t at) {
+        return static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(ReadBlobInt32(block, size, at)), kCodeCount));
+    };
+    c.valueCount = count(B::CodingValueCount);
+    c.textCount = count(B::CodingTextCount);
+}
+
+ValueCodingTable CodingOfVariable(WideView name)
+{
+    VariableProperties properties{};
+    GetVariableProperties(name, properties);
+    ValueCodingTable coding{};
+    coding.valueCount = static_cast<int32_t>(std::min<uint32_t>(properties.numericCount, kPropertyCodeCount));
+    coding.textCount = static_cast<int32_t>(std::min<uint32_t>(properties.textCount, kPropertyCodeCount));
+    for (int32_t i = 0; i < coding.valueCount; ++i) {
+        coding.values[i] = properties.numericCodes[i];
+        coding.valueCodes[i] = properties.numericFlags[i];
+    }
+    for (int32_t i = 0; i < coding.textCount; ++i) {
+        CopyString(WideSpan(coding.texts[i]), WideView(properties.textCodes[i]));
+        coding.textCodes[i] = properties.textFlags[i];
+    }
+    return coding;
+}
+
+// --- the steps ---------------------------------------------------------------
+
+// The test for trend is asked for afresh by every run: the dialog's box
+// starts cleared, and a script line sets it for its own run only.
+void StartRecord(P& p, ProcedureRoad road, int32_t)
+{
+    p.trendTest = 0;
+    if (road != ProcedureRoad::Script) return;
+    if (const ScriptArguments* a = CurrentScriptArguments()) p.trendTest = a->LinearTrend != 0 ? 1 : 0;
+}
+
+void TakeCoding(P& p) { p.endpointCoding = CodingOfVariable(WideView(p.endpointName)); }
+
+void ReadBlock(P& p, SavedAnalysis& item) { LoadCoding(item.blob, item.blobSize, p.endpointCoding); }
+
+void ReleaseRecord(P& p) { ReleaseKaplanMeierSurvivalArrays(p); }
+
+// The end point's label, " (" the factor's label ")" when there is a
+// factor, then "; " and the criterion's label when there is one.
+void ComposeName(const P& p, WideSpan name)
+{
+    NameString title;
+    GetVariableOrFilterLabel(kVariablesList, true, WideView(p.endpointName), title);
+    NameString factor;
+    GetVariableOrFilterLabel(kVariablesList, true, WideView(p.factorName), factor);
+    if (factor.length() > 0) {
+        AppendUiString(title, IDS_SURVIVAL_NAME_OPEN);
+        AppendString(title, WideView(factor));
+        AppendUiString(title, IDS_CLOSE_PARENTHESIS);
+    }
+    NameString composed;
+    ComposeCriterionTitle(composed, WideView(title), WideView(p.filterText));
+    CopyString(WideSpan(name.data(), std::min<uint32_t>(name.capacity(), kSavedAnalysisNameCapacity)),
+               WideView(composed));
+}
+
+constexpr ProcedureOptionRow kOptions[] = {
+    Option<&P::timeName>().Dialog(DialogSlot::Name1).Stored(B::Time).Script(ScriptField::Variable1),
+    Option<&P::endpointName>().Dialog(DialogSlot::Name7).Stored(B::Endpoint).Script(ScriptField::Variable2),
+    Option<&P::filterText>().Dialog(DialogSlot::Name9).Stored(B::Filter).Script(ScriptField::Filter1),
+    Option<&P::factorName>().Dialog(DialogSlot::Name10).Stored(B::Factor).Script(ScriptField::Factor1),
+    Option<&P::trendTest>().Dialog(DialogSlot::Flag1).Stored(B::TrendTest),
+    Option<&P::showConfidenceBand>().Dialog(DialogSlot::Flag2).Stored(B::ConfidenceBand).Remembered(S::SurvivalConfidenceBand),
+    Option<&P::plotHundredMinusSurvival>()
+        .Dialog(DialogSlot::Flag3)
+        .Stored(B::HundredMinusSurvival)
+        .Remembered(S::HundredMinusSurvival),
+    Option<&P::markCensored>().Dialog(DialogSlot::Flag4).Stored(B::MarkCensored).Remembered(S::MarkCensored),
+    Option<&P::numberAtRiskTable>().Dialog(DialogSlot::Flag5).Stored(B::NumberAtRiskTable).Remembered(S::NumberAtRiskTable),
+};
+
+} // namespace
+
+constexpr ProcedureSpec kKaplanMeierSurvivalSpec =
+    ProcedureSpecOf<KaplanMeierParameters>()
+        .Type(kKaplanMeierSurvivalType)
+        .Dialog(ProcedureDialog::Variables, kKaplanMeierSurvivalDialogKind)
+        .Report(kKaplanMeierReportId, IDS_KAPLAN_MEIER_TITLE, kKaplanMeierSurvivalHelpId)
+        .Block(kKaplanMeierSurvivalBlockSize)
+        .Width<&P::reportWidth>()
+        .Options(kOptions)
+        .Prepares<StartRecord>()
+        .AfterDialog<TakeCoding>()
+        .AfterLoad<ReadBlock>()
+        .Computes<ComputeKaplanMeierSurvival>()
+        .Writes<WriteKaplanMeierSurvivalReport>()
+        .Names<ComposeName>()
+        .Releases<ReleaseRecord>();
+
+namespace {
+
+// The graph item: a copy of the report item (its id and name), its own
+// block, of the graph kind whatever the report made of the item's; none
+// when memory ran out.
+SavedAnalysis* CopyItem(const SavedAnalysis& item)
+{
+    SavedAnalysis* copy = NewProcedureAnalysis(item.typeId, item.blobSize);
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy->blob, item.blob, item.blobSize);
+    copy->id = item.id;
+    SetProcedureAnalysisName(*copy, WideView(item.name));
+    return copy;
+}
+
+// The graph window over the record, the graph record and the graph item,
+// which it owns once it opened; when it did not, the item is released
+// here. The graph record stays the caller's.
+HWND OpenGraph(P& p, GraphRecord& graph, SavedAnalysis*& graphItem)
+{
+    HWND window = CreateKaplanMeierSurvivalWindow(p, graph, graphItem);
+    if (window == nullptr) FreeSavedAnalysis(graphItem);
+    graphItem = nullptr;
+    return window;
+}
+
+void EndRun(void*& record)
+{
+    FreeProcedureRecord(kKaplanMeierSurvivalSpec, record);
+    SetCursorKind(0);
+}
+
+} // namespace
+
+bool AskKaplanMeierSurvivalVariables(P& p) { return AskProcedureSettings(kKaplanMeierSurvivalSpec, &p, false); }
+
+void StoreKaplanMeierSurvivalSettings(WideSpan name, uint8_t* block, const P& p)
+{
+    StoreProcedureSettings(kKaplanMeierSurvivalSpec, name, block, kKaplanMeierSurvivalBlockSize, &p);
+    StoreCoding(block, kKaplanMeierSurvivalBlockSize, p.endpointCoding);
+}
+
+void CreateKaplanMeierSurvivalItems(const P& p, SavedAnalysis*& reportItem, SavedAnalysis*& graphItem)
+{
+    graphItem = nullptr;
+    reportItem = NewProcedureItem(kKaplanMeierSurvivalSpec, &p);
+    if (reportItem == nullptr) return;
+    StoreCoding(reportItem->blob, reportItem->blobSize, p.endpointCoding);
+    graphItem = CopyItem(*reportItem);
+}
+
+HWND CreateKaplanMeierSurvivalWindow(P&, GraphRecord&, SavedAnalysis*) { return nullptr; }
+
+bool SetupKaplanMeierSurvivalGraph(P&, GraphRecord&, bool) { return false; }
+
+void RunKaplanMeierSurvival(bool fromScript)
+{
+    const ProcedureSpec& spec = kKaplanMeierSurvivalSpec;
+    BeginProcedureOutcome(spec);
+    void* record = NewProcedureRecord(spec, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, 0);
+    if (record == nullptr) return;
+    auto graph = std::unique_ptr<GraphRecord>(new (std::nothrow) GraphRecord{});
+    if (graph == nullptr) {
+        ShowOutOfMemoryError(nullptr);
+        EndRun(record);
+        return;
+    }
+    P& p = *static_cast<P*>(record);
+    bool noGraph = false;
+    if (fromScript) {
+        if (const ScriptArguments* arguments = CurrentScriptArguments()) {
+            CopyProcedureScriptArguments(spec, *arguments, record);
+            noGraph = arguments->NoGraph != 0;
+        }
+    } else if (!AskKaplanMeierSurvivalVariables(p)) {
+        EndRun(record);
+        return;
+    } else {
+        SetProcedureDialogConfirmed();
+    }
+    if (spec.compute(record)) {
+        SavedAnalysis* reportItem = nullptr;
+        SavedAnalysis* graphItem = nullptr;
+        CreateKaplanMeierSurvivalItems(p, reportItem, graphItem);
+        // The report item's graph part keeps the graph record as the window
+        // left it when the run began: zero while no window opens.
+        HWND window = ShowProcedureReport(spec, record, reportItem);
+        if (window != nullptr && !noGraph) {
+            if (HWND graphWindow = OpenGraph(p, *graph, graphItem)) window = graphWindow;
+        }
+        FreeSavedAnalysis(graphItem);
+        SetProcedureOutcomeWindow(window);
+    }
+    EndRun(record);
+}
+
+HWND RerunKaplanMeierSurvival(SavedAnalysis*& item, bool edit)
+{
+    const ProcedureSpec& spec = kKaplanMeierSurvivalSpec;
+    BeginProcedureOutcome(spec);
+    if (item == nullptr) return nullptr;
+    if (item->blob == nullptr || item->packed || item->blobSize < kKaplanMeierSurvivalBlockSize) {
+        ShowUiStringMessage(nullptr, IDS_SAVED_ANALYSIS_DAMAGED, MB_OK | MB_ICONEXCLAMATION);
+        FreeSavedAnalysis(item);
+        return nullptr;
+    }
+    void* record = NewProcedureRecord(spec, ProcedureRoad::Rerun, 0);
+    auto graph = std::unique_ptr<GraphRecord>(new (std::nothrow) GraphRecord{});
+    if (record == nullptr || graph == nullptr) {
+        // The record's own failure was told by NewProcedureRecord.
+        if (record != nullptr) ShowOutOfMemoryError(nullptr);
+        FreeSavedAnalysis(item);
+        EndRun(record);
+        return nullptr;
+    }
+    P& p = *static_cast<P*>(record);
+    LoadProcedureSettings(spec, *item, record);
+    bool go = true;
+    if (edit) {
+        go = AskProcedureSettings(spec, record, true);
+        if (go) SetProcedureDialogConfirmed();
+    }
+    if (!go || !spec.compute(record)) {
+        FreeSavedAnalysis(item);
+        EndRun(record);
+        return nullptr;
+    }
+    if (edit) {
+        WCHAR name[kSavedAnalysisNameCapacity] = {};
+        StoreKaplanMeierSurvivalSettings(WideSpan(name), item->blob, p);
+        SetProcedureAnalysisName(*item, WideView(name));
+    }
+    ReadGraphRecordBytes(item->blob + B::Graph, kGraphRecordSize, *graph);
+    if (edit) SetupKaplanMeierSurvivalGraph(p, *graph, true);
+    SavedAnalysis* graphItem = CopyItem(*item);
+    SavedAnalysis* handed = item;
+    item = nullptr; // the page owns it from here, or it was freed
+    HWND window = ShowProcedureReport(spec, record, handed);
+    if (window != nullptr && graphItem != nullptr) {
+        if (HWND graphWindow = OpenGraph(p, *graph, graphItem)) window = graphWindow;
+    }
+    FreeSavedAnalysis(graphItem);
+    SetProcedureOutcomeWindow(window);
+    EndRun(record);
+    return window;
+}
+
+void RegisterKaplanMeierSurvival() { RegisterRecallProc(kKaplanMeierSurvivalType, RerunKaplanMeierSurvival); }
