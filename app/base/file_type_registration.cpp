@@ -71,29 +71,13 @@ void WriteRegistryTable(WideView folder)
                   WideView(u"{97e467b4-98c6-4f19-9588-161b7773d6f6}"));
 }
 
-std::string Utf8(std::u16string_view text)
+// A value of the string type, as the layer's launchers write theirs.
+std::string EntryString(std::u16string_view text)
 {
-    const WideView source(text);
-    std::string out(Utf8SizeOf(source), '\0');
-    if (!WideToUtf8(source, AnsiSpan(out.data(), static_cast<uint32_t>(out.size())))) return {};
-    out.resize(std::char_traits<char>::length(out.c_str()));
-    return out;
-}
-
-// A value of the string type: backslashes and control characters are
-// written as the entry's escapes, so one line stays one line.
-std::string EscapeEntryString(const std::string& text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c; break;
-        }
-    }
+    const std::u16string value(text);
+    std::string out(QvDesktopEntryString(value.c_str(), nullptr, 0) + 1, '\0');
+    QvDesktopEntryString(value.c_str(), out.data(), static_cast<DWORD>(out.size()));
+    out.resize(out.size() - 1);
     return out;
 }
 
@@ -157,7 +141,7 @@ std::string DesktopEntry(WideView programPath)
     LoadUiString(kProgramNameString, name);
     std::string entry = "[Desktop Entry]\n";
     entry += "Type=Application\n";
-    entry += "Name=" + EscapeEntryString(Utf8(name.view())) + "\n";
+    entry += "Name=" + EntryString(name.view()) + "\n";
     entry += "Exec=" + DesktopEntryExec(programPath) + "\n";
     entry += std::string("MimeType=") + kDataFileMimeType + ";\n";
     entry += "Icon=application-x-quorvel-data\n";

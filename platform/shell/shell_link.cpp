@@ -186,9 +186,10 @@ HRESULT CreateShellLink(REFIID iid, void** object)
 
 } // namespace qvplatform
 
-QV_EXTERN_C DWORD QvDesktopEntryExec(LPCWSTR programPath, LPSTR text, DWORD capacity)
+namespace {
+
+DWORD CopyValue(const std::string& value, LPSTR text, DWORD capacity)
 {
-    const std::string value = ExecValue(WStringView(programPath ? programPath : u""));
     if (text && capacity > 0) {
         if (value.size() < capacity) {
             value.copy(text, value.size());
@@ -198,4 +199,16 @@ QV_EXTERN_C DWORD QvDesktopEntryExec(LPCWSTR programPath, LPSTR text, DWORD capa
         }
     }
     return static_cast<DWORD>(value.size());
+}
+
+} // namespace
+
+QV_EXTERN_C DWORD QvDesktopEntryExec(LPCWSTR programPath, LPSTR text, DWORD capacity)
+{
+    return CopyValue(ExecValue(WStringView(programPath ? programPath : u"")), text, capacity);
+}
+
+QV_EXTERN_C DWORD QvDesktopEntryString(LPCWSTR text, LPSTR out, DWORD capacity)
+{
+    return CopyValue(EscapeEntryString(qvplatform::ToUtf8(WStringView(text ? text : u""))), out, capacity);
 }

@@ -16,6 +16,7 @@
 #include "app/framework/script_arguments.h"
 #include "app/framework/script_settings.h"
 #include "app/graphs/graph_record.h"
+#include "app/procedures/common/value_coding_block.h"
 #include "app/procedures/regression/kaplan_meier_report.h"
 #include "app/procedures/regression/kaplan_meier_tables.h"
 #include "lang/framework_ids.h"
@@ -28,62 +29,6 @@ using P = KaplanMeierParameters;
 namespace B = KaplanMeierStoredBlock;
 using S = ScriptSetting;
 
-constexpr uint32_t kCodeCount = 6;
-constexpr uint32_t kCodeText = 80;
-
-// --- the end point's coding in the block -----------------------------------
-
-void StoreCoding(uint8_t* block, uint32_t size, const ValueCodingTable& c)
-{
-    for (uint32_t i = 0; i < kCodeCount; ++i) {
-        WriteBlobReal(block, size, B::Coding + 8 * i, c.values[i]);
-        for (uint32_t k = 0; k < kCodeText; ++k)
-            WriteBlobInt16(block, size, B::CodingTexts + 2 * (kCodeText * i + k), static_cast<int16_t>(c.texts[i][k]));
-        WriteBlobByte(block, size, B::CodingValueCodes + i, c.valueCodes[i]);
-        WriteBlobByte(block, size, B::CodingTextCodes + i, c.textCodes[i]);
-    }
-    WriteBlobInt32(block, size, B::CodingValueCount, c.valueCount);
-    WriteBlobInt32(block, size, B::CodingTextCount, c.textCount);
-}
-
-// A stored coding is outside input: counts beyond six read as six, and
-// each text ends within its slot.
-void LoadCoding(const uint8_t* block, uint32_t size, ValueCodingTable& c)
-{
-    c = ValueCodingTable{};
-    for (uint32_t i = 0; i < kCodeCount; ++i) {
-        c.values[i] = ReadBlobReal(block, size, B::Coding + 8 * i);
-        for (uint32_t k = 0; k + 1 < kCodeText; ++k)
-            c.texts[i][k] = static_cast<WCHAR>(
-                static_cast<uint16_t>(ReadBlobInt16(block, size, B::CodingTexts + 2 * (kCodeText * i + k))));
-        c.valueCodes[i] = ReadBlobByte(block, size, B::CodingValueCodes + i);
-        c.textCodes[i] = ReadBlobByte(block, size, B::CodingTextCodes + i);
-    }
-    const auto count = [&](uint32_t at) {
-        return static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(ReadBlobInt32(block, size, at)), kCodeCount));
-    };
-    c.valueCount = count(B::CodingValueCount);
-    c.textCount = count(B::CodingTextCount);
-}
-
-ValueCodingTable CodingOfVariable(WideView name)
-{
-    VariableProperties properties{};
-    GetVariableProperties(name, properties);
-    ValueCodingTable coding{};
-    coding.valueCount = static_cast<int32_t>(std::min<uint32_t>(properties.numericCount, kPropertyCodeCount));
-    coding.textCount = static_cast<int32_t>(std::min<uint32_t>(properties.textCount, kPropertyCodeCount));
-    for (int32_t i = 0; i < coding.valueCount; ++i) {
-        coding.values[i] = properties.numericCodes[i];
-        coding.valueCodes[i] = properties.numericFlags[i];
-    }
-    for (int32_t i = 0; i < coding.textCount; ++i) {
-        CopyString(WideSpan(coding.texts[i]), WideView(properties.textCodes[i]));
-        coding.textCodes[i] = properties.textFlags[i];
-    }
-    return coding;
-}
-
 // --- the steps ---------------------------------------------------------------
 
 // The test for trend is asked for afresh by every run: the dialog's box
@@ -95,9 +40,9 @@ void StartRecord(P& p, ProcedureRoad road, int32_t)
     if (const ScriptArguments* a = CurrentScriptArguments()) p.trendTest = a->LinearTrend != 0 ? 1 : 0;
 }
 
-void TakeCoding(P& p) { p.endpointCoding = CodingOfVariable(WideView(p.endpointName)); }
+void TakeCoding(P& p) { p.endpointCoding = ValueCodingOfVariable(WideView(p.endpointName)); }
 
-void ReadBlock(P& p, SavedAnalysis& item) { LoadCoding(item.blob, item.blobSize, p.endpointCoding); }
+void ReadBlock(P& p, SavedAnalysis& item) { p.endpointCoding = LoadValueCoding(item.blob, item.blobSize, B::Coding); }
 
 void ReleaseRecord(P& p) { ReleaseKaplanMeierSurvivalArrays(p); }
 
@@ -192,7 +137,7 @@ bool AskKaplanMeierSurvivalVariables(P& p) { return AskProcedureSettings(kKaplan
 void StoreKaplanMeierSurvivalSettings(WideSpan name, uint8_t* block, const P& p)
 {
     StoreProcedureSettings(kKaplanMeierSurvivalSpec, name, block, kKaplanMeierSurvivalBlockSize, &p);
-    StoreCoding(block, kKaplanMeierSurvivalBlockSize, p.endpointCoding);
+    StoreValueCoding(block, kKaplanMeierSurvivalBlockSize, B::Coding, p.endpointCoding);
 }
 
 void CreateKaplanMeierSurvivalItems(const P& p, SavedAnalysis*& reportItem, SavedAnalysis*& graphItem)
@@ -200,7 +145,7 @@ void CreateKaplanMeierSurvivalItems(const P& p, SavedAnalysis*& reportItem, Save
     graphItem = nullptr;
     reportItem = NewProcedureItem(kKaplanMeierSurvivalSpec, &p);
     if (reportItem == nullptr) return;
-    StoreCoding(reportItem->blob, reportItem->blobSize, p.endpointCoding);
+    StoreValueCoding(reportItem->blob, reportItem->blobSize, B::Coding, p.endpointCoding);
     graphItem = CopyItem(*reportItem);
 }
 

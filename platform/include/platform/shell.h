@@ -160,6 +160,10 @@ QVPLATFORM_API extern const IID IID_IPersist;
 // writes it with its terminator when that fits into capacity bytes, else
 // only the terminator (when capacity is not 0).
 QVPLATFORM_API DWORD QvDesktopEntryExec(LPCWSTR programPath, LPSTR text, DWORD capacity);
+// A text as a desktop entry's value of the string type, in UTF-8:
+// backslashes, tabs and line breaks take the entry's escapes, so that the
+// value stays one line. Answers and writes as QvDesktopEntryExec does.
+QVPLATFORM_API DWORD QvDesktopEntryString(LPCWSTR text, LPSTR out, DWORD capacity);
 
 // Adds a file to the desktop's list of recently used files (the list its
 // file choosers show), with the type the desktop gives its name. Only
