@@ -470,6 +470,81 @@ TEST_F(ReliabilityRun, CronbachFromTheMenu)
     EXPECT_EQ(Options.CronbachFlag, 1);
 }
 
+// Both keywords with a filter and all 24 slots: V1..V24 over 30 rows, the
+// filter keeping rows 1..20 (of which row 7 holds a 2 in V5, left out by
+// Cochran's Q only); alpha 0.7 is read as 0.05.
+TEST_F(ReliabilityRun, TwentyFourVariablesAndAFilter)
+{
+    std::vector<Column> sheet;
+    std::vector<std::u16string> names;
+    for (int32_t j = 1; j <= 24; ++j) {
+        std::vector<double> x;
+        for (int32_t i = 1; i <= 30; ++i) x.push_back(((i * (j + 3)) % 11) < 5 + j % 3 ? 1.0 : 0.0);
+        if (j == 5) x[6] = 2;
+        names.push_back(u"V" + FromUtf8(std::to_string(j)));
+        sheet.push_back(NumberColumn(names.back().c_str(), x));
+    }
+    std::vector<double> row;
+    for (int32_t i = 1; i <= 30; ++i) row.push_back(i);
+    sheet.push_back(NumberColumn(u"ROW", row));
+    ASSERT_TRUE(harness().BuildWorksheet(sheet));
+    std::vector<const char16_t*> line;
+    for (const auto& name : names) line.push_back(name.c_str());
+    const struct {
+        const char16_t* keyword;
+        const char16_t* used;
+        const char16_t* notUsed;
+    } cases[] = {{u"COCHRANQ", u"19", u"11"}, {u"CRONBACHALPHA", u"20", u"10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.keyword));
+        const CapturedPage& page =
+            Line(c.keyword, With(Covariates(line), {{u"FILTER", u"ROW<=20"}, {u"ALPHA", u"0.7"}}));
+        ASSERT_NE(page.window, nullptr);
+        EXPECT_EQ(page.parsed.ValueOf(u"Rows in the worksheet"), u"30");
+        EXPECT_EQ(page.parsed.ValueOf(u"Cases used"), c.used);
+        EXPECT_EQ(page.parsed.ValueOf(u"Rows not used"), c.notUsed);
+        EXPECT_NE(page.parsed.FindRow(u"V24"), nullptr);
+        ASSERT_EQ(page.blob.size(), 33112u);
+        EXPECT_EQ(page.blob[0], 'R');
+        EXPECT_EQ(page.blob[6336 + 528 * 23 + 2], '2');
+        if (c.keyword == std::u16string(u"COCHRANQ")) {
+            double alpha = 0;
+            std::memcpy(&alpha, page.blob.data() + 32976, 8);
+            EXPECT_EQ(alpha, 0.05);
+        }
+        harness().CloseResultsWindows();
+    }
+}
+
+// A re-run with the dialog takes the edited choices into the same item.
+TEST_F(ReliabilityRun, EditedReRunsKeepTheItem)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(SheetS()));
+    const CapturedPage& page = Line(u"CRONBACHALPHA", Covariates({u"I1", u"I2", u"I3", u"I4"}));
+    ASSERT_TRUE(page.item.has_value());
+    const SavedAnalysis item = *page.item;
+    const std::vector<uint8_t> blob = page.blob;
+    harness().CloseResultsWindows();
+    QvAnswerDialog(IDD_MULTI_CRONBACH);
+    QvAnswerSetText(IDC_MULTI_ROW_1 + 3, u"");
+    QvAnswerPress(IDOK);
+    RunCapture edited;
+    ASSERT_TRUE(harness().Rerun(item, blob, true, edited));
+    ReadMissedPages(edited);
+    ASSERT_EQ(edited.pages.size(), 1u);
+    const CapturedPage& one = edited.pages[0];
+    ASSERT_TRUE(one.item.has_value());
+    EXPECT_EQ(one.item->id, item.id);
+    EXPECT_EQ(Utf8(std::u16string(WideView(one.item->name).view())), "I1, I2, I3");
+    EXPECT_EQ(one.parsed.FindRow(u"I4"), nullptr);
+
+    QvAnswerDialog(IDD_MULTI_CRONBACH);
+    QvAnswerCancel();
+    RunCapture cancelled;
+    EXPECT_FALSE(harness().Rerun(item, blob, true, cancelled));
+    EXPECT_TRUE(cancelled.pages.empty());
+}
+
 TEST_F(ReliabilityRun, EscDuringReadingGivesNoReport)
 {
     std::vector<double> x, y, z;
