@@ -171,17 +171,17 @@ void WriteTestTable(const R& r)
     WriteHeading(IDS_COCHRAN_TEST);
     BeginReportTable(kCochranQTestWidth);
     BeginLabelRow(IDS_LABEL_N, "<tr><th class='thll' width=140>");
-    WriteHtml("<td class='l'>");
+    WriteHtml("<td class='r'>");
     WriteUiText(r.n);
     WriteHtml("</td></tr>");
     if (r.outcome == CochranOutcome::Tested) {
         BeginLabelRow(IDS_COCHRAN_Q);
-        WriteHtml("<td class='l'>");
+        WriteHtml("<td class='r'>");
         WriteNumberNowrap(r.q, kQDigits);
         WriteHtml("</td></tr>");
     }
     BeginLabelRow(IDS_LABEL_DF);
-    WriteHtml("<td class='l'>");
+    WriteHtml("<td class='r'>");
     WriteUiText(r.k - 1);
     WriteHtml("</td></tr>");
     if (r.outcome == CochranOutcome::Tested) {
@@ -222,7 +222,7 @@ void WriteComparisons(const R& r)
 {
     if (r.criticalDifference == kMissingReal) return;
     const bool footnote = r.alpha < kFootnoteAlpha;
-    WriteHeading(IDS_FRIEDMAN_COMPARISON_HEADING);
+    WriteHeading(IDS_COCHRAN_COMPARISON_HEADING);
     BeginReportTable(kCochranQTestWidth);
     WriteHtml("<tr><th class='thtl'>");
     WriteUiLabel(kNormalText, IDS_LABEL_VARIABLE);

@@ -164,6 +164,7 @@ TEST_F(ReliabilityRun, TheCochranTablesOfSheetQEqualR)
         for (size_t j = 0; j < 4; ++j) EXPECT_EQ(rows[j][1], c.differ[j]) << j;
         EXPECT_TRUE(Has(page, c.criticalDifference)) << page.html;
         EXPECT_EQ(Has(page, "<sup>a</sup>"), c.footnote);
+        EXPECT_TRUE(Has(page, "Multiple comparisons (Bonferroni)"));
         harness().CloseResultsWindows();
     }
 }
