@@ -29,6 +29,7 @@ namespace {
 using R = CronbachAlphaRecord;
 
 constexpr int32_t kTotalsVector = 29;
+constexpr int32_t kFullTotalsVector = 28;
 constexpr int32_t kAlphaDigits = 4;
 // The one-sided lower limit is at 95%.
 constexpr double kLowerLimitTail = 0.05;
@@ -124,13 +125,21 @@ void ReverseItems(R& r)
 
 void FormTables(const R& r, CronbachAlphaTables& tables)
 {
-    tables.alpha = CronbachAlphaWithout(r, -1);
+    // The totals of all items once; each item's drop is then one
+    // subtraction a case instead of a sum over the other items.
+    double* totals = GetWorkVector(kFullTotalsVector);
+    for (int32_t i = 1; i <= r.n; ++i) totals[i] = 0.0;
+    for (int32_t j = 0; j < r.k; ++j) {
+        const double* x = ItemValues(j);
+        for (int32_t i = 1; i <= r.n; ++i) totals[i] += x[i];
+    }
+    tables.alpha = CronbachAlphaWithout(r, -1, totals);
     tables.lowerLimit = kMissingReal;
     double f = 0.0;
     if (tables.alpha != kMissingReal && tables.alpha > 0.0 &&
         FCriticalValue(r.n - 1.0, (r.k - 1.0) * (r.n - 1.0), kLowerLimitTail, f))
         tables.lowerLimit = 1.0 - (1.0 - tables.alpha) * f;
-    for (int32_t j = 0; j < r.k; ++j) tables.without[j] = CronbachAlphaWithout(r, j);
+    for (int32_t j = 0; j < r.k; ++j) tables.without[j] = CronbachAlphaWithout(r, j, totals);
 }
 
 // Every item as (x - mean) / standard deviation, its variance taken again
@@ -240,7 +249,7 @@ constexpr ProcedureSpec kCronbachAlphaSpec = ProcedureSpecOf<CronbachAlphaRecord
                                                  .Names<ComposeName>()
                                                  .Releases<FreeCronbachAlphaRecords>();
 
-double CronbachAlphaWithout(const R& r, int32_t excluded)
+double CronbachAlphaWithout(const R& r, int32_t excluded, const double* fullTotals)
 {
     const int32_t used = excluded >= 0 ? r.k - 1 : r.k;
     if (used < 2 || r.n < 2) return kMissingReal;
@@ -248,11 +257,16 @@ double CronbachAlphaWithout(const R& r, int32_t excluded)
     for (int32_t j = 0; j < r.k; ++j)
         if (j != excluded) s += r.items[j].variance;
     double* totals = GetWorkVector(kTotalsVector);
+    const double* dropped = excluded >= 0 ? ItemValues(excluded) : nullptr;
     double sum = 0.0;
     for (int32_t i = 1; i <= r.n; ++i) {
         double t = 0.0;
-        for (int32_t j = 0; j < r.k; ++j)
-            if (j != excluded) t += ItemValues(j)[i];
+        if (fullTotals) {
+            t = dropped ? fullTotals[i] - dropped[i] : fullTotals[i];
+        } else {
+            for (int32_t j = 0; j < r.k; ++j)
+                if (j != excluded) t += ItemValues(j)[i];
+        }
         totals[i] = t;
         sum += t;
     }

@@ -9,7 +9,8 @@
 // item, an item dropped from a scale of two, and totals without variance.
 //
 // Work vectors: j = 1..k the values of item j, case by case (reversed and
-// then standardized in place); 29 the case totals while an alpha is formed.
+// then standardized in place); 29 the case totals while an alpha is formed,
+// 28 the totals of all items of a pass.
 #pragma once
 
 #include <cstdint>
@@ -88,8 +89,10 @@ void StoreCronbachAlphaSettings(WideSpan name, uint8_t* block, const CronbachAlp
 bool ComputeCronbachAlpha(CronbachAlphaRecord& record);
 // The alpha of the items in work vectors 1..k without the excluded one
 // (0-based; -1 for none), from the record's variances; kMissingReal where
-// it divides by zero.
-double CronbachAlphaWithout(const CronbachAlphaRecord& record, int32_t excluded);
+// it divides by zero. With fullTotals (1-based, the sum of all k items of
+// each case) a case's total is that less the excluded item; without, it is
+// summed over the included items.
+double CronbachAlphaWithout(const CronbachAlphaRecord& record, int32_t excluded, const double* fullTotals = nullptr);
 // The body of the report, between BeginReport and EndReport.
 void WriteCronbachAlphaReport(CronbachAlphaRecord& record);
 // Alpha, its lower limit and the item-dropped table of one pass.

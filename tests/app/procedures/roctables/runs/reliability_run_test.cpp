@@ -349,6 +349,10 @@ TEST_F(ReliabilityRun, TheCronbachRecordsEqualPsych)
             EXPECT_NEAR(r.standardized.lowerLimit, c.standardizedLower, 1e-9);
         }
         EXPECT_EQ(r.reversedCount, c.reversed);
+        // The work vectors hold the standardized items: summed afresh over
+        // the included items each alpha is the one the pass formed.
+        for (int32_t j = -1; j < r.k; ++j)
+            ExpectNear(CronbachAlphaWithout(r, j), j < 0 ? r.standardized.alpha : r.standardized.without[j]);
     }
 }
 
