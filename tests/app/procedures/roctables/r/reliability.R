@@ -39,3 +39,12 @@ J3 <- c(2,2,4,3,5,1,3,5)
 s3 <- data.frame(J1, J2, J3); print(cor(s3)[1,])
 cat("three items, item 2 reversed\n"); a <- al(s3, keys = c("J2"))
 print(1 - (1 - a$total$raw_alpha) * qf(0.95, 7, 2 * 7)); print(1 - (1 - a$total$std.alpha) * qf(0.95, 7, 2 * 7))
+# The cross-check of both Cochran fixtures by rstatix::cochran_qtest (Debian
+# r-cran-rstatix): the example gives 3, df 2, P 0.22313016014842982; sheet Q
+# 14.513513513513514, df 3, P 0.0022833164164571098, as written out above.
+if (requireNamespace("rstatix", quietly = TRUE)) {
+  long <- function(x) data.frame(id = factor(rep(seq_len(nrow(x)), ncol(x))),
+                                 v = factor(rep(colnames(x), each = nrow(x))), y = as.vector(x))
+  print(as.data.frame(rstatix::cochran_qtest(long(ex), y ~ v | id)), digits = 17)
+  print(as.data.frame(rstatix::cochran_qtest(long(q), y ~ v | id)), digits = 17)
+}

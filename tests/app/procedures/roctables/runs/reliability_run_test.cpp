@@ -118,7 +118,7 @@ TEST_F(ReliabilityRun, TheCochranRecordOfSheetQHoldsRsValues)
     EXPECT_EQ(r.sumRowTotalsSquared, 71);
     EXPECT_EQ(r.sumColumnTotalsSquared, 227);
     // (k - 1) * (k * sum(colSums(x)^2) - N^2) / (k * N - sum(rowSums(x)^2));
-    // pchisq(Q, k - 1, lower.tail = FALSE)
+    // pchisq(Q, k - 1, lower.tail = FALSE); rstatix::cochran_qtest agrees
     ExpectNear(r.q, 14.513513513513514);
     ExpectNear(r.p, 0.0022833164164571098);
     // abs(qnorm(alpha / m / 2)) * sqrt(2 * (k * N - sum(R^2)) / (n^2 * k * (k - 1)))
