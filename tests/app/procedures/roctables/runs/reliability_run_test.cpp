@@ -139,6 +139,8 @@ TEST_F(ReliabilityRun, TheCochranTablesOfSheetQEqualR)
         // CD 0.54596038949446191: A apart from C and D.
         {u"0.05", {u"(3) (4)", u"", u"(1)", u"(1)"}, "54.5960", false},
         // CD 0.69148493237062481: no pair apart.
+        // CD 0.65061460053481468: A and C apart; 0.01 is no longer marked.
+        {u"0.01", {u"(3)", u"", u"(1)", u""}, "65.0615", false},
         {u"0.005", {u"", u"", u"", u""}, "69.1485", true},
     };
     for (const auto& c : cases) {
@@ -257,6 +259,17 @@ TEST_F(ReliabilityRun, CochranReRunsFromTheBlock)
     ReadMissedPages(rerun);
     ASSERT_NE(rerun.LastPage(), nullptr);
     EXPECT_TRUE(Has(*rerun.LastPage(), "54.5960"));
+    harness().CloseResultsWindows();
+
+    // A name without its terminator: "D" and blanks to the end of its 264
+    // units, read as its first 263.
+    std::vector<uint8_t> unterminated = blob;
+    for (uint32_t i = 1; i < 264; ++i) unterminated[6336 + 528 * 3 + 2 * i] = ' ';
+    RunCapture cut;
+    ASSERT_TRUE(harness().Rerun(item, unterminated, false, cut));
+    ReadMissedPages(cut);
+    ASSERT_NE(cut.LastPage(), nullptr);
+    EXPECT_EQ(cut.LastPage()->parsed.ValueOf(u"Cochran's Q"), u"14.5135") << cut.LastPage()->parsed.CellsText();
 }
 
 TEST_F(ReliabilityRun, CochranFromTheMenu)
