@@ -1,5 +1,7 @@
 #include "app/procedures/roctables/roctables_registry.h"
 
+#include "app/procedures/roctables/cochran_q_test.h"
+#include "app/procedures/roctables/cronbach_alpha.h"
 #include "app/procedures/roctables/multi_variable_tables.h"
 #include "app/procedures/roctables/roc_curve_analysis.h"
 #include "app/procedures/roctables/serial_measurements.h"
@@ -28,6 +30,11 @@ constexpr ProcedureRegistryRow kRows[] = {
     // Serial measurements: the menu only, no script keyword.
     {"RunSerialMeasurements", ID_STATISTICS_SERIAL_MEASUREMENTS, 0, nullptr, "RegisterSerialMeasurements",
      RegisterSerialMeasurements, MenuOnlyEntry<RunSerialMeasurements>, 0, nullptr, &kSerialMeasurementsSpec},
+    // Cochran's Q test and Cronbach's alpha: the menu and a script line.
+    {"RunCochranQTest", ID_STATISTICS_COCHRANS_Q_TEST, 0, u"COCHRANQ", "RegisterCochranQTest", RegisterCochranQTest,
+     FromScriptEntry<RunCochranQTest>, 0, nullptr, &kCochranQTestSpec},
+    {"RunCronbachAlpha", ID_STATISTICS_CRONBACHS_ALPHA, 0, u"CRONBACHALPHA", "RegisterCronbachAlpha",
+     RegisterCronbachAlpha, FromScriptEntry<RunCronbachAlpha>, 0, nullptr, &kCronbachAlphaSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("ROC curves, tables and reliability tests", kRows);

@@ -255,6 +255,7 @@ const std::set<uint32_t> kBuiltGeneralLinearModel = {ID_STATISTICS_TWO_WAY_ANALY
 const std::set<uint32_t> kBuiltLogisticRegression = {ID_STATISTICS_LOGISTIC_REGRESSION,
                                                      ID_STATISTICS_PROBIT_REGRESSION};
 const std::set<uint32_t> kBuiltKaplanMeierSurvival = {ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS};
+const std::set<uint32_t> kBuiltReliabilityTests = {ID_STATISTICS_COCHRANS_Q_TEST, ID_STATISTICS_CRONBACHS_ALPHA};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -296,6 +297,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltGeneralLinearModel.count(row.id)) continue;
         if (kBuiltLogisticRegression.count(row.id)) continue;
         if (kBuiltKaplanMeierSurvival.count(row.id)) continue;
+        if (kBuiltReliabilityTests.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
