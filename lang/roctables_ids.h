@@ -143,3 +143,10 @@
 #define IDS_CORRELATION_PEARSON 2898
 #define IDS_CORRELATION_SPEARMAN 2899
 #define IDS_SUMMARY_NO_STATISTIC 924
+// The correlation table's page: the three lines naming a cell's values,
+// the method notes and the colour matrix's title.
+#define IDS_CORRELATION_TABLE_R 23300
+#define IDS_CORRELATION_TABLE_P 23301
+#define IDS_CORRELATION_TABLE_SPEARMAN_NOTE 23302
+#define IDS_CORRELATION_TABLE_PEARSON_NOTE 23303
+#define IDS_CORRELATION_MATRIX_TITLE 23304
