@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/procedures/roctables/correlation_table.h"
 #include "app/procedures/roctables/multi_variable_tables.h"
@@ -382,6 +383,58 @@ TEST_F(CorrelationTableRun, StoredBlocksRerun)
     // A and B have the same mean signed square: the heap sort puts B first.
     EXPECT_EQ(Row(again.pages[0].parsed, u"A"), (Cells{u"A", u"0.977", u""}));
     EXPECT_NE(again.pages[0].html.find("Correlation matrix"), std::string::npos);
+}
+
+// Esc at any poll of the filter, the reading or the pairs gives no page
+// and leaves the item to the caller; without Esc the page shows.
+TEST_F(CorrelationTableRun, EscAtAnyPollShowsNoPage)
+{
+    // Enough rows for the loops to poll (once every 4,096 steps).
+    std::vector<double> x, y, z;
+    for (int32_t i = 0; i < 20000; ++i) {
+        x.push_back(kA[size_t(i) % kA.size()] + i * 1e-4);
+        y.push_back(kB[size_t(i) % kB.size()]);
+        z.push_back(kC[size_t(i) % kC.size()]);
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x), NumberColumn(u"Y", y), NumberColumn(u"Z", z)}));
+    for (const bool colour : {false, true}) {
+        Settings s;
+        s.variables = {u"X", u"Y", u"Z"};
+        s.filter = u"X>0";
+        s.method = colour ? 1 : 0;
+        s.colour = colour;
+        MultiVariableTableRecord record = MakeRecord(s);
+        const auto run = [&](uint64_t escAt, RunCapture& capture, bool& itemLeft) {
+            harness().CaptureAction(
+                [&] {
+                    SavedAnalysis* item = MakeMultiVariableTableItem(record);
+                    PressEscAtPoll(escAt);
+                    ComputeCorrelationTable(record, item);
+                    PressEscAtPoll(0);
+                    itemLeft = item != nullptr;
+                    if (item) FreeSavedAnalysis(item);
+                    EndLongOperation();
+                },
+                capture);
+        };
+        const uint64_t before = LongOperationPollCount();
+        RunCapture whole;
+        bool itemLeft = true;
+        run(0, whole, itemLeft);
+        const uint64_t polls = LongOperationPollCount() - before;
+        ASSERT_EQ(whole.pages.size(), 1u);
+        EXPECT_FALSE(itemLeft) << "the page took the item";
+        ASSERT_GT(polls, 3u);
+        harness().CloseResultsWindows();
+        for (const uint64_t at : {uint64_t{1}, polls / 3, polls / 2, polls - 1}) {
+            SCOPED_TRACE(testing::Message() << "Esc at poll " << at << " of " << polls << (colour ? ", colour" : ""));
+            RunCapture stopped;
+            run(at, stopped, itemLeft);
+            EXPECT_TRUE(stopped.pages.empty());
+            harness().CloseResultsWindows();
+        }
+        FreeMultiVariableTableRecord(record);
+    }
 }
 
 } // namespace
