@@ -18,6 +18,7 @@
 #include "support/pixels.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -288,12 +289,15 @@ void WriteCorrelationColourMatrix(CorrelationTableCells& cells)
               "<tr><td style='text-align: center; vertical-align:middle; white-space: nowrap; '>"
               "<span style='vertical-align:middle'>1.0&nbsp;</span>");
     const char* width = n < 4 ? "1" : n == 4 ? "1.2" : "1.4";
+    // The blocks are inline-block spans, not divisions: the writer opens a
+    // paragraph in every cell, which a division would end before the scale,
+    // putting the "1.0" on a line of its own.
     for (int32_t i = 0; i <= 240; ++i) {
-        WriteHtml("<div style=' vertical-align:middle; display: inline-block; padding-top:0.25em; width:");
+        WriteHtml("<span style=' vertical-align:middle; display: inline-block; padding-top:0.25em; width:");
         WriteHtml(width);
         WriteHtml("px; height: 1em; background-color:");
         WriteHtmlColour(hsvToRgb(i / 360.0, 0.98, 0.98));
-        WriteHtml(";'></div>");
+        WriteHtml(";'></span>");
     }
     WriteHtml("<span style='vertical-align:middle'>&nbsp;-1.0</span></td></tr><tr><td style='padding:0px'>");
 
@@ -311,9 +315,13 @@ void WriteCorrelationColourMatrix(CorrelationTableCells& cells)
             }
             const CorrelationCell& cell = cells.At(va, vb);
             const bool computed = Computed(cell);
-            WriteHtml("<td class='c' style='background-color:");
-            WriteCorrelationColour(computed ? cell.r : 0.0);
-            WriteHtml(";'>");
+            // The whole opening tag in one fragment, so that the writer
+            // sees the cell open and starts its paragraph.
+            char opening[64];
+            const COLORREF colour = CorrelationColour(computed ? cell.r : 0.0);
+            std::snprintf(opening, sizeof opening, "<td class='c' style='background-color:#%02X%02X%02X;'>",
+                          unsigned(GetRValue(colour)), unsigned(GetGValue(colour)), unsigned(GetBValue(colour)));
+            WriteHtml(opening);
             // The value carries no class span over its colour.
             DisableReportSpans();
             if (computed) WriteR(cell.r); else WriteHtml("-");

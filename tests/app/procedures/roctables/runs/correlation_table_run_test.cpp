@@ -271,16 +271,16 @@ TEST_F(CorrelationTableRun, TheColourMatrix)
     const size_t bottom = html.find("vertical-text__inner");
     EXPECT_LT(html.find("D", bottom), html.find("B&nbsp;", bottom));
     // Colours of r(A, B), r(A, C) and of the cells without a correlation.
-    EXPECT_EQ(Count(html, Hex(CorrelationColour(0.977176934683522)) + ";'>0.977"), 2u);
-    EXPECT_EQ(Count(html, Hex(CorrelationColour(-0.952878082634723)) + ";'>-0.953"), 2u);
-    EXPECT_EQ(Count(html, Hex(CorrelationColour(0.0)) + ";'>-<"), 8u);
+    EXPECT_EQ(Count(html, Hex(CorrelationColour(0.977176934683522)) + ";'><p>0.977"), 2u);
+    EXPECT_EQ(Count(html, Hex(CorrelationColour(-0.952878082634723)) + ";'><p>-0.953"), 2u);
+    EXPECT_EQ(Count(html, Hex(CorrelationColour(0.0)) + ";'><p>-</p>"), 8u);
     // 241 scale blocks of 1.4 px, from red to blue.
     EXPECT_EQ(Count(html, "width:1.4px; height: 1em;"), 241u);
-    EXPECT_NE(html.find("1.0&nbsp;</span><div style=' vertical-align:middle; display: inline-block; "
+    EXPECT_NE(html.find("1.0&nbsp;</span><span style=' vertical-align:middle; display: inline-block; "
                         "padding-top:0.25em; width:1.4px; height: 1em; background-color:" +
                         Hex(CorrelationColour(1.0)) + ";'>"),
               std::string::npos);
-    EXPECT_NE(html.find(Hex(CorrelationColour(-1.0)) + ";'></div><span style='vertical-align:middle'>&nbsp;-1.0"),
+    EXPECT_NE(html.find(Hex(CorrelationColour(-1.0)) + ";'></span><span style='vertical-align:middle'>&nbsp;-1.0"),
               std::string::npos);
     // The colour version's title; the saved item keeps the table's name.
     EXPECT_NE(html.find("Correlation matrix"), std::string::npos);
