@@ -180,13 +180,16 @@ bool ComputeCorrelationCells(MultiVariableTableRun& run)
         const double* x = columns.data() + size_t(i) * rows;
         for (uint32_t j = i + 1; j < n; ++j) {
             const double* y = columns.data() + size_t(j) * rows;
+            // Elements 1..m of the two work vectors, written in place.
+            double* first = GetWorkVector(kFirstVector);
+            double* second = GetWorkVector(kSecondVector);
             int32_t m = 0;
             for (size_t row = 1; row < rows; ++row) {
                 if (PollThrottleStep()) return false;
                 if (x[row] == kMissingReal || y[row] == kMissingReal) continue;
                 ++m;
-                SetWorkValue(kFirstVector, m, x[row]);
-                SetWorkValue(kSecondVector, m, y[row]);
+                first[m] = x[row];
+                second[m] = y[row];
             }
             CorrelationCell cell;
             cell.pairCount = uint32_t(m);
