@@ -170,3 +170,10 @@
 #define IDS_RELIABILITY_TWO_VARIABLES 23340
 #define IDS_COCHRAN_Q_UNDEFINED 23341
 #define IDS_COCHRAN_COMPARISON_HEADING 23342
+// The correlation table's page: the three lines naming a cell's values,
+// the method notes and the colour matrix's title.
+#define IDS_CORRELATION_TABLE_R 23300
+#define IDS_CORRELATION_TABLE_P 23301
+#define IDS_CORRELATION_TABLE_SPEARMAN_NOTE 23302
+#define IDS_CORRELATION_TABLE_PEARSON_NOTE 23303
+#define IDS_CORRELATION_MATRIX_TITLE 23304

@@ -23,6 +23,7 @@
 #include "app/base/ui_strings.h"
 #include "app/framework/analysis_types.h"
 #include "app/framework/procedure_items.h"
+#include "app/procedures/roctables/correlation_table.h"
 #include "app/procedures/roctables/summary_statistics_table.h"
 #include "lang/roctables_ids.h"
 
@@ -312,11 +313,6 @@ HWND NotAvailable(uint32_t type)
 
 } // namespace
 
-HWND ComputeCorrelationTable(const MultiVariableTableRecord&, SavedAnalysis*&)
-{
-    return NotAvailable(kCorrelationTableAnalysis);
-}
-
 HWND ComputeMultipleFrequencyTables(const MultiVariableTableRecord&, SavedAnalysis*&)
 {
     return NotAvailable(kMultipleFrequencyTablesAnalysis);
@@ -568,12 +564,12 @@ const ProcedureSpec kCorrelationTableSpec =
         .Dialog(ProcedureDialog::Own, IDD_CORRELATION_TABLE)
         .Report(kCorrelationReportId, IDS_CORRELATION_TABLE_ITEM, kCorrelationHelpId)
         .Block(kMultiVariableTableFixedSize)
-        .Width(-1)
+        .Width<&MultiVariableTableRun::reportWidth>()
         .Asks<AskStep>()
-        .Computes<ComputeNotAvailable>()
-        .Writes<WriteNothing>()
+        .Computes<ComputeCorrelationCells>()
+        .Writes<WriteCorrelationReport>()
         .Names<NameStep>()
-        .Releases<ReleaseNothing>();
+        .Releases<ReleaseCorrelationCells>();
 
 const ProcedureSpec kMultipleFrequencyTablesSpec =
     ProcedureSpecOf<MultiVariableTableRun>()

@@ -123,9 +123,12 @@ struct HWND__;
 HWND__* RerunMultiVariableTable(SavedAnalysis*& item, bool edit);
 // Files RerunMultiVariableTable under the three analysis types.
 void RegisterMultiVariableTables();
-// The correlation table and the multiple frequency tables are not built
-// yet: they say so and show nothing.
+// The correlation table (correlation_table.cpp): reads the data,
+// correlates every pair and writes the page; the window of the page, or
+// nil when no page was shown. The item goes to the page (or is freed).
 HWND__* ComputeCorrelationTable(const MultiVariableTableRecord& record, SavedAnalysis*& item);
+// The multiple frequency tables are not built yet: they say so and show
+// nothing.
 HWND__* ComputeMultipleFrequencyTables(const MultiVariableTableRecord& record, SavedAnalysis*& item);
 
 // --- the runs ---------------------------------------------------------------
@@ -138,6 +141,8 @@ struct MultiVariableTableRun
 {
     const MultiVariableTableRecord* record = nullptr;
     void* computed = nullptr;
+    // The page's width, for the tables whose writer sets it.
+    int32_t reportWidth = -1;
 };
 // The descriptors of the three tables: their type, their own dialog, their
 // report ids and their steps. The record is the block (its size follows

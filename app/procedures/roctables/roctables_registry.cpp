@@ -24,6 +24,9 @@ constexpr ProcedureRegistryRow kRows[] = {
     // correlation table and the frequency tables keep their menus' notices.
     {"RunSummaryTable", ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY, 0, nullptr, "RegisterMultiVariableTables",
      RegisterMultiVariableTables, MenuOnlyEntry<RunSummaryTable>, 0, nullptr, &kSummaryTableSpec},
+    // The correlation table, from the menu only; its re-run is the module's.
+    {"RunCorrelationTable", ID_STATISTICS_CORRELATION_TABLE, 0, nullptr, nullptr, nullptr,
+     MenuOnlyEntry<RunCorrelationTable>, 0, nullptr, &kCorrelationTableSpec},
     // ROC curve analysis.
     {"RunRocCurveAnalysis", ID_STATISTICS_ROC_CURVE_ANALYSIS, 0, u"ROCC", "RegisterRocCurveAnalysis",
      RegisterRocCurveAnalysis, FromScriptEntry<RunRocCurveAnalysis>, 0, nullptr, &kRocCurveAnalysisSpec},

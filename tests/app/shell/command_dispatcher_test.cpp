@@ -247,6 +247,7 @@ const std::set<uint32_t> kBuiltDataComparison = {ID_GRAPHS_DATA_COMPARISON_GRAPH
 const std::set<uint32_t> kBuiltRocCurveAnalysis = {ID_STATISTICS_ROC_CURVE_ANALYSIS};
 const std::set<uint32_t> kBuiltSerialMeasurements = {ID_STATISTICS_SERIAL_MEASUREMENTS};
 const std::set<uint32_t> kBuiltSummaryTable = {ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY};
+const std::set<uint32_t> kBuiltCorrelationTable = {ID_STATISTICS_CORRELATION_TABLE};
 // The calculators on summary data open their dialogs.
 const std::set<uint32_t> kBuiltSummaryDataCalculators = {ID_TESTS_TEST_FOR_ONE_MEAN, ID_TESTS_COMPARISON_OF_MEANS};
 const std::set<uint32_t> kBuiltCoxRegression = {ID_STATISTICS_COX_PROPORTIONAL_HAZARDS_REGRESSION};
@@ -292,6 +293,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltRocCurveAnalysis.count(row.id)) continue;
         if (kBuiltSerialMeasurements.count(row.id)) continue;
         if (kBuiltSummaryTable.count(row.id)) continue;
+        if (kBuiltCorrelationTable.count(row.id)) continue;
         if (kBuiltSummaryDataCalculators.count(row.id)) continue;
         if (kBuiltCoxRegression.count(row.id)) continue;
         if (kBuiltGeneralLinearModel.count(row.id)) continue;
