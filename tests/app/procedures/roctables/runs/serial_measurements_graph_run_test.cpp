@@ -221,6 +221,18 @@ TEST_F(SerialGraphRuns, SingleCaseMarksAndAreaOverEachBaseline)
         const std::vector<SvgShape> shapes = Svg(*graph, "single.svg");
         EXPECT_EQ(distplots_svg::Named(shapes, "ellipse").size(), c.markers);
         EXPECT_TRUE(HasText(shapes, c.area));
+        // Each mark writes its time upright at the X axis (beside the Y
+        // axis title); the rotation is set back after it, so the area's
+        // text lies flat.
+        size_t upright = 0;
+        for (const SvgShape& t : distplots_svg::Named(shapes, "text")) {
+            const bool turned = t.Has("transform") && t.Attribute("transform").find("rotate(270") == 0;
+            upright += turned ? 1 : 0;
+            if (t.text == c.area) EXPECT_FALSE(t.Has("transform"));
+        }
+        EXPECT_EQ(upright, c.markers + 1);
+        // The two guide lines of every mark and the baseline.
+        EXPECT_GE(distplots_svg::Named(shapes, "line").size(), 2 * c.markers + 1);
         harness().CloseResultsWindows();
     }
 }
