@@ -119,6 +119,9 @@
 #define IDS_SERIAL_DIFFERENT_TIMES 23086
 #define IDS_SERIAL_FIRST_ZERO_CHANGE 23087
 #define IDS_SERIAL_FIRST_ZERO_DEVIATION 23088
+// The serial measurements graph: the text of a single case's area under
+// its baseline (a format with the area).
+#define IDS_SERIAL_GRAPH_AREA 23380
 // The multi-variable tables' dialogs: one template for each table, the
 // statistics of the summary table, and their controls. The picker's
 // lists and button are the base services' (8510, 8511, 7433); control

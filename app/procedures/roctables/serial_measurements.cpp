@@ -9,6 +9,7 @@
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
+#include "app/base/sorting.h"
 #include "app/base/string_compare.h"
 #include "app/base/text_fields.h"
 #include "app/base/ui_strings.h"
@@ -18,8 +19,12 @@
 #include "app/framework/procedure_lifecycle.h"
 #include "app/framework/recall_registry.h"
 #include "app/framework/script_settings.h"
+#include "app/graphs/graph_record.h"
+#include "app/graphs/graph_window.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/procedures/roctables/serial_measurements_compute.h"
+#include "app/procedures/roctables/serial_measurements_graph.h"
 #include "app/procedures/roctables/serial_measurements_report.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/worksheet_store.h"
@@ -377,22 +382,155 @@ void StoreSerialMeasurementsSettings(WideSpan name, uint8_t* block, const R& r)
     StoreProcedureSettings(kSerialMeasurementsSpec, name, block, kSerialMeasurementsBlockSize, &r);
 }
 
+namespace {
+
+// A copy of the item with its own block, of kind 1 and the same id; none
+// without memory.
+SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item)
+{
+    SavedAnalysis* copy = NewProcedureAnalysis(kSerialMeasurementsType, kSerialMeasurementsBlockSize);
+    if (!copy) return nullptr;
+    if (item.blob && !item.packed) std::memcpy(copy->blob, item.blob, std::min(item.blobSize, copy->blobSize));
+    SetProcedureAnalysisName(*copy, WideView(item.name));
+    copy->id = item.id;
+    copy->kind = 1;
+    return copy;
+}
+
+HWND g_lastGraph = nullptr;
+
+// What a run or re-run leaves when no window took it.
+void FreeLeftOvers(void* record, GraphRecord* graph, SavedAnalysis* graphItem)
+{
+    if (record) FreeProcedureRecord(kSerialMeasurementsSpec, record);
+    delete graph;
+    FreeSavedAnalysis(graphItem);
+}
+
+// The graph record the block keeps; false while none was stored (the
+// graph part is all zero) or the block cannot be read.
+bool ReadStoredGraph(const SavedAnalysis& item, GraphRecord& graph)
+{
+    if (!item.blob || item.packed || item.blobSize < kSerialMeasurementsBlockSize) return false;
+    const uint8_t* part = item.blob + B::Graph;
+    bool any = false;
+    for (uint32_t i = 0; i < kGraphRecordSize && !any; ++i) any = part[i] != 0;
+    return any && ReadGraphRecordBytes(part, kGraphRecordSize, graph);
+}
+
+// The graph window beside the page; the report item's block keeps the
+// graph record as the window received it.
+void OpenGraph(void*& record, SavedAnalysis* reportItem, SavedAnalysis*& graphItem, GraphRecord*& graph,
+               bool stored, bool edited)
+{
+    R* owned = static_cast<R*>(record);
+    if (!stored) {
+        g_lastGraph = CreateSerialMeasurementsWindow(owned, graph, graphItem);
+    } else {
+        // A stored graph keeps its titles and the axes the data still fit;
+        // an edit renews them.
+        if (edited)
+            kSerialMeasurementsGraph.resetScales(owned, graph);
+        else
+            RestoreSerialMeasurementsScales(owned, *graph);
+        g_lastGraph = OpenRecalledSerialMeasurementsWindow(owned, graph, graphItem);
+    }
+    if (!owned) record = nullptr;
+    GraphWindowState* state = g_lastGraph ? GetGraphWindowState(g_lastGraph) : nullptr;
+    if (reportItem && reportItem->blob && !reportItem->packed && reportItem->blobSize >= kSerialMeasurementsBlockSize &&
+        state && state->graph)
+        WriteGraphRecordBytes(*state->graph, reportItem->blob + B::Graph);
+}
+
+} // namespace
+
 void MakeSerialMeasurementsItems(const R& r, SavedAnalysis*& reportItem, SavedAnalysis*& graphItem)
 {
     reportItem = NewProcedureItem(kSerialMeasurementsSpec, &r);
-    graphItem = nullptr;
+    graphItem = reportItem ? CopyAsGraphItem(*reportItem) : nullptr;
 }
 
-HWND CreateSerialMeasurementsWindow(R&, GraphRecord&, SavedAnalysis*) { return nullptr; }
+HWND LastSerialMeasurementsGraph() { return g_lastGraph; }
 
-bool InitSerialMeasurementsGraph(R&, GraphRecord&) { return false; }
-
-void RunSerialMeasurements() { RunProcedure(kSerialMeasurementsSpec, false); }
+void RunSerialMeasurements()
+{
+    BeginProcedureOutcome(kSerialMeasurementsSpec);
+    g_lastGraph = nullptr;
+    void* record = NewProcedureRecord(kSerialMeasurementsSpec, ProcedureRoad::Menu, 0);
+    if (!record) return;
+    GraphRecord* graph = NewGraphRecord();
+    if (!graph) {
+        ShowOutOfMemoryError(nullptr);
+        FreeProcedureRecord(kSerialMeasurementsSpec, record);
+        return;
+    }
+    R& r = *static_cast<R*>(record);
+    const bool asked = AskSerialMeasurementsVariables(r);
+    if (asked) SetProcedureDialogConfirmed();
+    if (!asked || !kSerialMeasurementsSpec.compute(record)) {
+        FreeLeftOvers(record, graph, nullptr);
+        SetCursorKind(0);
+        return;
+    }
+    SavedAnalysis* reportItem = nullptr;
+    SavedAnalysis* graphItem = nullptr;
+    MakeSerialMeasurementsItems(r, reportItem, graphItem);
+    SavedAnalysis* page = reportItem;
+    const HWND report = ShowProcedureReport(kSerialMeasurementsSpec, record, reportItem);
+    SetProcedureOutcomeWindow(report);
+    if (report) OpenGraph(record, page, graphItem, graph, false, false);
+    FreeLeftOvers(record, graph, graphItem);
+    SetCursorKind(0);
+}
 
 HWND RerunSerialMeasurements(SavedAnalysis*& item, bool withDialog)
 {
+    BeginProcedureOutcome(kSerialMeasurementsSpec);
+    g_lastGraph = nullptr;
     if (!item || !item->blob || item->blobSize < kSerialMeasurementsBlockSize) return nullptr;
-    return RerunProcedure(kSerialMeasurementsSpec, item, withDialog);
+    void* record = NewProcedureRecord(kSerialMeasurementsSpec, ProcedureRoad::Rerun, 0);
+    if (!record) return nullptr;
+    GraphRecord* graph = NewGraphRecord();
+    if (!graph) {
+        ShowOutOfMemoryError(nullptr);
+        FreeProcedureRecord(kSerialMeasurementsSpec, record);
+        return nullptr;
+    }
+    LoadProcedureSettings(kSerialMeasurementsSpec, *item, record);
+    bool go = true;
+    if (withDialog) {
+        go = AskProcedureSettings(kSerialMeasurementsSpec, record, true);
+        if (go) SetProcedureDialogConfirmed();
+    }
+    if (!go || !kSerialMeasurementsSpec.compute(record)) {
+        FreeLeftOvers(record, graph, nullptr);
+        SetCursorKind(0);
+        return nullptr;
+    }
+    if (withDialog) {
+        WCHAR name[kSavedAnalysisNameCapacity] = {};
+        StoreSerialMeasurementsSettings(WideSpan(name), item->blob, *static_cast<R*>(record));
+        SetProcedureAnalysisName(*item, WideView(name));
+    }
+    // The graph's parts before the page takes the item: its stored graph
+    // record and a graph item of its own.
+    const bool stored = ReadStoredGraph(*item, *graph);
+    if (!stored) *graph = GraphRecord{};
+    SavedAnalysis* graphItem = CopyAsGraphItem(*item);
+    SavedAnalysis* handed = item;
+    item = nullptr; // the page owns it from here, or it was freed
+    HWND window = ShowProcedureReport(kSerialMeasurementsSpec, record, handed);
+    SetProcedureOutcomeWindow(window);
+    if (window && graphItem) {
+        OpenGraph(record, handed, graphItem, graph, stored, withDialog);
+        if (g_lastGraph) {
+            window = g_lastGraph;
+            SetProcedureOutcomeWindow(window);
+        }
+    }
+    FreeLeftOvers(record, graph, graphItem);
+    SetCursorKind(0);
+    return window;
 }
 
 void RegisterSerialMeasurements() { RegisterRecallProc(kSerialMeasurementsType, RerunSerialMeasurements); }

@@ -7,9 +7,9 @@
 // menu (the variables dialog of kind 19) and from a saved analysis of
 // type 720; there is no script keyword.
 //
-// The graph of the case curves is not built yet: CreateSerialMeasurementsWindow
-// and InitSerialMeasurementsGraph open nothing, no graph item is kept and
-// the report stands alone.
+// Every run opens the graph of the case curves beside its report
+// (serial_measurements_graph); the report item and the graph item share
+// one id and the report item's block keeps the graph record.
 #pragma once
 
 #include <cstdint>
@@ -170,6 +170,8 @@ struct SerialMeasurementsRecord {
     uint8_t normal;
     uint8_t relativeTime;
     int32_t reportWidth;
+    // Set once the graph window told of a paint without memory.
+    uint8_t graphMemoryMessageShown;
 };
 
 // Its descriptor on the shared road (app/framework/procedure_lifecycle.h).
@@ -187,8 +189,9 @@ bool AskSerialMeasurementsVariables(SerialMeasurementsRecord& record);
 // observation's time, value and case number); false on an empty time or
 // value name, a 15th group (after its warning), memory or Esc.
 bool ReadSerialMeasurementsData(SerialMeasurementsRecord& record);
-// The saved item of a result (none when memory ran out). The graph item is
-// not made while there is no graph window to keep it: graphItem is none.
+// The saved items of a result: the report item and the graph item, a copy
+// of kind 1 with the same id and its own block (each none when memory ran
+// out).
 void MakeSerialMeasurementsItems(const SerialMeasurementsRecord& record, SavedAnalysis*& reportItem,
                                  SavedAnalysis*& graphItem);
 // The record into the block (kSerialMeasurementsBlockSize bytes) and the
@@ -198,10 +201,8 @@ void StoreSerialMeasurementsSettings(WideSpan name, uint8_t* block, const Serial
 // its owner).
 void FreeSerialMeasurementsRecords(SerialMeasurementsRecord& record);
 
-// The graph of the case curves, not built yet: neither opens a window nor
-// takes what it is given.
-HWND CreateSerialMeasurementsWindow(SerialMeasurementsRecord& record, GraphRecord& graph, SavedAnalysis* graphItem);
-bool InitSerialMeasurementsGraph(SerialMeasurementsRecord& record, GraphRecord& graph);
+// The graph window the last run or re-run opened, or none.
+HWND LastSerialMeasurementsGraph();
 
 // The title of a summary measure (empty for an unknown code).
 void GetSummaryMeasureTitle(const SerialMeasurementsRecord& record, int32_t measure, int32_t baseline,
