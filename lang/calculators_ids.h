@@ -45,3 +45,20 @@
 #define IDS_CALC_DEGREES_OF_FREEDOM 515
 #define IDS_CALC_MEAN_CI 516
 #define IDS_CALC_OPTION_YES 23160
+
+// The calculators on proportions and 2 x 2 tables: templates, titles,
+// the captions their templates add and their result labels.
+#define IDD_CALC_PROPORTION_COMPARISON 3044
+#define IDD_CALC_ONE_PROPORTION 3163
+#define IDS_CALC_TITLE_PROPORTION_COMPARISON 20302
+#define IDS_CALC_TITLE_ONE_PROPORTION 20313
+#define IDC_CALC_LABEL_2B 32005
+#define IDS_CALC_PROPORTION_EXACT_CI 23420
+#define IDS_CALC_DIFFERENCE_CI 23421
+#define IDD_CALC_RELATIVE_RISK 3045
+#define IDD_CALC_ODDS_RATIO 3046
+#define IDS_CALC_TITLE_RELATIVE_RISK 20305
+#define IDS_CALC_TITLE_ODDS_RATIO 20306
+// Alerts of the one-proportion calculator, shown by their message number.
+#define IDS_CALC_NULL_PROPORTION_ZERO 2934
+#define IDS_CALC_NULL_PROPORTION_HUNDRED 2935

@@ -13,6 +13,10 @@ constexpr ProcedureRegistryRow kRows[] = {
      RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (two means)", ID_TESTS_COMPARISON_OF_MEANS, 1, nullptr, nullptr, nullptr,
      RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (two proportions)", ID_TESTS_COMPARISON_OF_PROPORTIONS, 2, nullptr, nullptr,
+     nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (one proportion)", ID_TESTS_TEST_FOR_ONE_PROPORTION, 13, nullptr, nullptr,
+     nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("calculators", kRows);

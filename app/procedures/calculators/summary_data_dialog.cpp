@@ -24,7 +24,9 @@
 #include "app/probability/incomplete_gamma.h"
 #include "app/procedures/calculators/calculator_inputs.h"
 #include "app/procedures/calculators/one_mean_test.h"
+#include "app/procedures/calculators/one_proportion_test.h"
 #include "app/procedures/calculators/two_means_comparison.h"
+#include "app/procedures/calculators/two_proportions_comparison.h"
 #include "lang/resource_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -53,7 +55,8 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
     {ID_TESTS_TEST_FOR_ONE_MEAN, IDD_CALC_ONE_MEAN, 85, IDS_CALC_TITLE_ONE_MEAN, CalcOneMeanTest},
     {ID_TESTS_COMPARISON_OF_MEANS, IDD_CALC_MEAN_COMPARISON, 88, IDS_CALC_TITLE_MEAN_COMPARISON,
      CalcMeanComparison},
-    {1845, 3044, 91, 20302, nullptr},
+    {ID_TESTS_COMPARISON_OF_PROPORTIONS, IDD_CALC_PROPORTION_COMPARISON, 91, IDS_CALC_TITLE_PROPORTION_COMPARISON,
+     CalcProportionComparison},
     {1844, 3043, 90, 20303, nullptr},
     {1843, 3042, 89, 20304, nullptr},
     {1846, 3045, 92, 20305, nullptr},
@@ -64,7 +67,8 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
     {1887, 3058, 86, 20310, nullptr},
     {1986, 3127, 590, 20311, nullptr},
     {1877, 3161, 612, 20312, nullptr},
-    {1878, 3163, 613, 20313, nullptr},
+    {ID_TESTS_TEST_FOR_ONE_PROPORTION, IDD_CALC_ONE_PROPORTION, 613, IDS_CALC_TITLE_ONE_PROPORTION,
+     CalcOneProportionTest},
     {1939, 3165, 615, 20314, nullptr},
     {1799, 3166, 629, 20315, nullptr},
     {1946, 3183, 718, 20316, nullptr},

@@ -1,0 +1,306 @@
+// The calculators on proportions run headless from their menu commands:
+// the dialog answered by typing into its fields and pressing its buttons,
+// the page of its report view read back and parsed. The numbers are R's
+// (tests/app/procedures/calculators/r/proportion_calculators.R), each cell
+// in the page's digit rule.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/base/input_alerts.h"
+#include "app/base/number_format.h"
+#include "app/document/procedure_options.h"
+#include "app/document/recent_commands.h"
+#include "app/framework/dialog_report_view.h"
+#include "app/procedures/calculators/summary_data_dialog.h"
+#include "app/shell/command_dispatcher.h"
+#include "common/balloons.h"
+#include "lang/resource_ids.h"
+#include "platform/dialog_testing.h"
+#include "platform/user.h"
+#include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
+
+namespace {
+
+using namespace procedure_harness;
+
+std::string PageHtml(HWND dialog)
+{
+    auto* record = reinterpret_cast<CalculatorDialogRecord*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    if (!record || !record->view) return {};
+    ResultsWindowState* view = DialogReportViewOf(record->view);
+    return view ? ReadPageFile(std::u16string(view->PagePath)) : std::string();
+}
+
+std::u16string TextOf(HWND dialog, int32_t item)
+{
+    WCHAR text[300] = {};
+    GetDlgItemTextW(dialog, item, text, 300);
+    return text;
+}
+
+// A number as the result rows write it, trailing zeros removed when trim.
+std::u16string Cell(double x, int32_t decimals, bool trim)
+{
+    WCHAR text[64] = {};
+    FormatSignificant(x, decimals, WideSpan(text));
+    if (trim) TrimTrailingZeros(WideSpan(text));
+    return AsCell(text);
+}
+std::u16string PercentIntervalCell(double low, double high, int32_t decimals)
+{
+    return Cell(low, decimals, true) + u"% to " + Cell(high, decimals, true) + u"%";
+}
+
+const std::vector<int32_t> kOneProportionItems = {IDC_CALC_FIELD_1, IDC_CALC_FIELD_3, IDC_CALC_FIELD_4};
+const std::vector<int32_t> kTwoProportionsItems = {IDC_CALC_FIELD_1, IDC_CALC_FIELD_3, IDC_CALC_FIELD_4,
+                                                   IDC_CALC_FIELD_6};
+
+class ProportionCalculators : public ProcedureTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcedureTest::SetUp();
+        qvtest::DropBalloons();
+    }
+    void TearDown() override
+    {
+        qvtest::DropBalloons();
+        QvClearDialogAnswers();
+        ProcedureTest::TearDown();
+    }
+    // The calculator's menu command with the action inside its dialog, then
+    // Close.
+    void Open(uint32_t command, uint32_t templateId, const std::function<void(HWND)>& action)
+    {
+        RunCapture run;
+        bool ran = false;
+        harness().RunMenuCommand(
+            command, templateId, run,
+            [&](HWND dialog) {
+                ran = true;
+                action(dialog);
+            },
+            true);
+        EXPECT_TRUE(ran) << "the dialog " << templateId << " did not open";
+        EXPECT_TRUE(run.unansweredDialogs.empty());
+    }
+    static ParsedPage Calculate(HWND dialog, const std::vector<int32_t>& items,
+                                const std::vector<std::u16string>& texts)
+    {
+        for (size_t i = 0; i < items.size() && i < texts.size(); ++i)
+            SetDlgItemTextW(dialog, items[i], texts[i].c_str());
+        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+        return ParsePage(PageHtml(dialog));
+    }
+    // Each typed set refused with its alert on its item and no page.
+    struct Refused {
+        std::vector<std::u16string> typed;
+        int32_t item;
+        int32_t alert;
+    };
+    void ExpectRefused(uint32_t command, uint32_t templateId, const std::vector<int32_t>& items,
+                       const std::vector<Refused>& cases)
+    {
+        for (const Refused& c : cases) {
+            Open(command, templateId, [&](HWND dialog) {
+                std::string at;
+                for (const auto& t : c.typed) at += Utf8(t) + "/";
+                const ParsedPage page = Calculate(dialog, items, c.typed);
+                const qvtest::SeenBalloon seen =
+                    qvtest::TakeBalloon([&] { AlertDialogItem(dialog, c.item, c.alert, c.item); });
+                EXPECT_TRUE(seen.shown) << at;
+                EXPECT_TRUE(seen.matches) << at << ": another alert or another item";
+                EXPECT_EQ(GetFocus(), GetDlgItem(dialog, c.item)) << at;
+                EXPECT_TRUE(page.tables.empty()) << at << "\n" << page.CellsText();
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CALC_REPORT))) << at;
+            });
+        }
+    }
+};
+
+TEST_F(ProportionCalculators, OneProportionCellsEqualR)
+{
+    const struct {
+        std::vector<std::u16string> typed; // observed %, n, null %
+        int32_t decimals;                  // of the interval: typed decimals of the observed % + 2
+        double lower, upper, z, p;         // the interval in percent
+    } cases[] = {
+        // binom.test(60, 100)$conf.int; sqrt(prop.test(60, 100, p = 0.5,
+        // correct = FALSE)$statistic) and its p.value.
+        {{u"60", u"100", u"50"}, 2, 49.720915042233486, 69.670523129712251, 2, 0.045500263896358473},
+        // Below the null: the same z and P.
+        {{u"40", u"100", u"50"}, 2, 30.329476870287746, 50.279084957766514, 2, 0.045500263896358473},
+        // None observed: the lower limit is 0; all observed: the upper 100.
+        {{u"0", u"50", u"10"}, 2, 0, 7.1121736464197616, 2.3570226039551585, 0.018422125454099048},
+        {{u"100", u"40", u"80"}, 2, 91.190269712119772, 100, 3.1622776601683791, 0.0015654022580025503},
+        // A null proportion of 0.5% is accepted.
+        {{u"1", u"200", u"0.5"}, 2, 0.12133490137360321, 3.5654668397239742, 1.0025094142341711,
+         0.31609762202891262},
+        // x = 8.4915 of 25.5, not whole: qbeta(0.025, x, n - x + 1),
+        // qbeta(0.975, x + 1, n - x).
+        {{u"33.3", u"25.5", u"30"}, 3, 16.066268173986391, 54.577570748623813, 0.36364228891276346,
+         0.71612514363906787},
+    };
+    for (const auto& c : cases) {
+        Open(ID_TESTS_TEST_FOR_ONE_PROPORTION, IDD_CALC_ONE_PROPORTION, [&](HWND dialog) {
+            const ParsedPage page = Calculate(dialog, kOneProportionItems, c.typed);
+            const std::string at = Utf8(c.typed[0] + u"/" + c.typed[1] + u"/" + c.typed[2]);
+            EXPECT_EQ(page.ValueOf(u"95% CI of the observed proportion"),
+                      PercentIntervalCell(c.lower, c.upper, c.decimals))
+                << at << "\n" << page.CellsText();
+            EXPECT_EQ(page.ValueOf(u"z"), Cell(c.z, 3, false)) << at;
+            EXPECT_EQ(page.ValueOf(u"Significance level"), PValueCell(true, c.p)) << at;
+            EXPECT_EQ(page.ValueOf(u"Observed proportion (%)"), c.typed[0]) << at;
+            EXPECT_EQ(page.ValueOf(u"Sample size"), c.typed[1]) << at;
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_CALC_REPORT)));
+        });
+    }
+    // The edge case as the table gives it.
+    Open(ID_TESTS_TEST_FOR_ONE_PROPORTION, IDD_CALC_ONE_PROPORTION, [&](HWND dialog) {
+        const ParsedPage page = Calculate(dialog, kOneProportionItems, {u"60", u"100", u"50"});
+        EXPECT_EQ(page.ValueOf(u"95% CI of the observed proportion"), u"49.72% to 69.67%");
+        EXPECT_EQ(page.ValueOf(u"z"), u"2.000");
+        EXPECT_EQ(page.ValueOf(u"Significance level"), u"P = 0.0455");
+    });
+}
+
+TEST_F(ProportionCalculators, OneProportionRefusesInputsInTheirOrder)
+{
+    ExpectRefused(ID_TESTS_TEST_FOR_ONE_PROPORTION, IDD_CALC_ONE_PROPORTION, kOneProportionItems,
+                  {
+                      {{u"", u"100", u"50"}, IDC_CALC_FIELD_1, 298},
+                      {{u"60", u"many", u"50"}, IDC_CALC_FIELD_3, 299},
+                      {{u"60", u"100", u""}, IDC_CALC_FIELD_4, 300},
+                      {{u"1e999", u"100", u"50"}, IDC_CALC_FIELD_1, 298},
+                      // The first empty field wins over an earlier range fault.
+                      {{u"100.5", u"100", u""}, IDC_CALC_FIELD_4, 300},
+                      {{u"100.5", u"100", u"50"}, IDC_CALC_FIELD_1, 227},
+                      {{u"-2", u"100", u"50"}, IDC_CALC_FIELD_1, 227},
+                      {{u"60", u"0", u"50"}, IDC_CALC_FIELD_3, 247},
+                      {{u"60", u"0.5", u"50"}, IDC_CALC_FIELD_3, 247},
+                      {{u"60", u"100", u"100.5"}, IDC_CALC_FIELD_4, 227},
+                      {{u"60", u"100", u"0"}, IDC_CALC_FIELD_4, 2934},
+                      {{u"60", u"100", u"100"}, IDC_CALC_FIELD_4, 2935},
+                  });
+}
+
+// Run again from the recent commands, the dialog shows the percentages as
+// they were typed.
+TEST_F(ProportionCalculators, TheRecentCommandRestoresTheTypedPercentages)
+{
+    ClearRecentCommands();
+    Open(ID_TESTS_TEST_FOR_ONE_PROPORTION, IDD_CALC_ONE_PROPORTION, [&](HWND dialog) {
+        Calculate(dialog, kOneProportionItems, {u"12.5", u"80", u"7.25"});
+    });
+    int32_t code = 0, title = 0;
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, static_cast<int32_t>(ID_TESTS_TEST_FOR_ONE_PROPORTION));
+    EXPECT_EQ(GetOptionInt(ProcedureOptions, 4870), 13);
+    Open(kRepeatLastCommand, IDD_CALC_ONE_PROPORTION, [&](HWND dialog) {
+        EXPECT_EQ(TextOf(dialog, IDC_CALC_FIELD_1), u"12.5");
+        EXPECT_EQ(TextOf(dialog, IDC_CALC_FIELD_3), u"80");
+        EXPECT_EQ(TextOf(dialog, IDC_CALC_FIELD_4), u"7.25");
+        // Clear empties the fields and the page.
+        SendMessageW(dialog, WM_COMMAND, IDC_CALC_CLEAR, 0);
+        for (int32_t item : kOneProportionItems) EXPECT_EQ(TextOf(dialog, item), u"") << item;
+        EXPECT_TRUE(ParsePage(PageHtml(dialog)).tables.empty());
+    });
+}
+
+TEST_F(ProportionCalculators, TwoProportionsCellsEqualR)
+{
+    const struct {
+        std::vector<std::u16string> typed; // % and n of sample 1, then of sample 2
+        int32_t decimals;                  // typed decimals of the percentages + 1
+        double difference, lower, upper;   // in percent
+        double chiSquared, p;              // kMissingReal: no test rows
+    } cases[] = {
+        // Wilson limits from prop.test(x, n, correct = FALSE)$conf.int,
+        // Newcombe's interval written out from them; the N - 1 chi-squared
+        // as chisq.test(m, correct = FALSE)$statistic * (N - 1) / N with
+        // pchisq(..., 1, lower.tail = FALSE).
+        {{u"60", u"100", u"40", u"100"}, 1, 20, 6.1410729162439281, 32.812592946077189, 7.96,
+         0.0047822414133905028},
+        // The samples exchanged: the same absolute difference and test.
+        {{u"40", u"100", u"60", u"100"}, 1, 20, 6.1410729162439281, 32.812592946077189, 7.96,
+         0.0047822414133905028},
+        // Newcombe's worked examples (a) 56/70 against 48/80, (b) 9/10
+        // against 3/10, (d) 5/56 against 0/29 typed as a formula, (f)
+        // 10/10 against 0/20.
+        {{u"80", u"70", u"60", u"80"}, 1, 20, 5.2431472402364925, 33.387265403690584, 6.9765886287625412,
+         0.0082582879293807854},
+        {{u"90", u"10", u"30", u"10"}, 1, 60, 17.052272393450309, 80.901797353548801, 7.125, 0.0076016414752201793},
+        {{u"500/56", u"56", u"0", u"29"}, 5, 8.9285714285714288, -3.8137147903536852, 19.256001385511155,
+         2.7187500000000004, 0.099175654570551247},
+        {{u"100", u"10", u"0", u"20"}, 1, 100, 67.908603714191486, 100, 29, 7.2378298717400269e-08},
+        // (e) 0/10 against 0/20: the interval, no test.
+        {{u"0", u"10", u"0", u"20"}, 1, 0, -27.753279986288916, 16.11251580528193, kMissingReal, kMissingReal},
+        // Counts that are not whole: 8.4915 of 25.5 against 15 of 30.
+        {{u"33.3", u"25.5", u"50", u"30"}, 2, 16.700000000000003, -8.9771527618561944, 39.260121698863614,
+         1.5463749598622896, 0.21367139384259617},
+    };
+    for (const auto& c : cases) {
+        Open(ID_TESTS_COMPARISON_OF_PROPORTIONS, IDD_CALC_PROPORTION_COMPARISON, [&](HWND dialog) {
+            const ParsedPage page = Calculate(dialog, kTwoProportionsItems, c.typed);
+            const std::string at = Utf8(c.typed[0] + u"/" + c.typed[2]);
+            EXPECT_EQ(page.ValueOf(u"Difference"), Cell(c.difference, c.decimals, false) + u"%")
+                << at << "\n" << page.CellsText();
+            EXPECT_EQ(page.ValueOf(u"95% CI of the difference"), PercentIntervalCell(c.lower, c.upper, c.decimals))
+                << at;
+            if (c.chiSquared == kMissingReal) {
+                EXPECT_EQ(page.FindRow(u"Chi-squared"), nullptr) << at;
+                EXPECT_EQ(page.FindRow(u"Significance level"), nullptr) << at;
+                return;
+            }
+            EXPECT_EQ(page.ValueOf(u"Chi-squared"), Cell(c.chiSquared, 3, false)) << at;
+            EXPECT_EQ(page.ValueOf(u"Degrees of freedom (DF)"), u"1") << at;
+            EXPECT_EQ(page.ValueOf(u"Significance level"), PValueCell(true, c.p)) << at;
+            EXPECT_EQ(page.ValueOf(u"Sample size"), c.typed[1]) << at;
+        });
+    }
+    // The edge case as the table gives it.
+    Open(ID_TESTS_COMPARISON_OF_PROPORTIONS, IDD_CALC_PROPORTION_COMPARISON, [&](HWND dialog) {
+        const ParsedPage page = Calculate(dialog, kTwoProportionsItems, {u"60", u"100", u"40", u"100"});
+        EXPECT_EQ(page.ValueOf(u"Difference"), u"20.0%");
+        EXPECT_EQ(page.ValueOf(u"95% CI of the difference"), u"6.1% to 32.8%");
+        EXPECT_EQ(page.ValueOf(u"Chi-squared"), u"7.960");
+        EXPECT_EQ(page.ValueOf(u"Significance level"), u"P = 0.0048");
+    });
+}
+
+TEST_F(ProportionCalculators, TwoProportionsRefusesInputsInTheirOrder)
+{
+    ExpectRefused(ID_TESTS_COMPARISON_OF_PROPORTIONS, IDD_CALC_PROPORTION_COMPARISON, kTwoProportionsItems,
+                  {
+                      {{u"", u"100", u"40", u"100"}, IDC_CALC_FIELD_1, 223},
+                      {{u"60", u"", u"40", u"100"}, IDC_CALC_FIELD_3, 232},
+                      {{u"60", u"100", u"nan", u"100"}, IDC_CALC_FIELD_4, 223},
+                      {{u"60", u"100", u"40", u""}, IDC_CALC_FIELD_6, 232},
+                      {{u"100.5", u"100", u"40", u"100"}, IDC_CALC_FIELD_1, 227},
+                      {{u"60", u"0", u"40", u"100"}, IDC_CALC_FIELD_3, 247},
+                      {{u"60", u"100", u"-2", u"100"}, IDC_CALC_FIELD_4, 227},
+                      {{u"60", u"100", u"40", u"0"}, IDC_CALC_FIELD_6, 247},
+                  });
+}
+
+TEST_F(ProportionCalculators, TheRecentCommandRestoresTheTwoProportions)
+{
+    ClearRecentCommands();
+    Open(ID_TESTS_COMPARISON_OF_PROPORTIONS, IDD_CALC_PROPORTION_COMPARISON, [&](HWND dialog) {
+        Calculate(dialog, kTwoProportionsItems, {u"12.5", u"80", u"7.25", u"60.5"});
+    });
+    EXPECT_EQ(GetOptionInt(ProcedureOptions, 4870), 2);
+    Open(kRepeatLastCommand, IDD_CALC_PROPORTION_COMPARISON, [&](HWND dialog) {
+        const char16_t* expected[] = {u"12.5", u"80", u"7.25", u"60.5"};
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(TextOf(dialog, kTwoProportionsItems[i]), expected[i]) << i;
+        SendMessageW(dialog, WM_COMMAND, IDC_CALC_CLEAR, 0);
+        for (int32_t item : kTwoProportionsItems) EXPECT_EQ(TextOf(dialog, item), u"") << item;
+    });
+}
+
+} // namespace
