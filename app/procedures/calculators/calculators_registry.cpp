@@ -15,6 +15,10 @@ constexpr ProcedureRegistryRow kRows[] = {
      RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (two proportions)", ID_TESTS_COMPARISON_OF_PROPORTIONS, 2, nullptr, nullptr,
      nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (relative risk)", ID_TESTS_RELATIVE_RISK, 5, nullptr, nullptr, nullptr,
+     RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (odds ratio)", ID_TESTS_ODDS_RATIO, 6, nullptr, nullptr, nullptr,
+     RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (one proportion)", ID_TESTS_TEST_FOR_ONE_PROPORTION, 13, nullptr, nullptr,
      nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
 };

@@ -25,6 +25,7 @@
 #include "app/procedures/calculators/calculator_inputs.h"
 #include "app/procedures/calculators/one_mean_test.h"
 #include "app/procedures/calculators/one_proportion_test.h"
+#include "app/procedures/calculators/risk_ratios.h"
 #include "app/procedures/calculators/two_means_comparison.h"
 #include "app/procedures/calculators/two_proportions_comparison.h"
 #include "lang/resource_ids.h"
@@ -59,8 +60,8 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
      CalcProportionComparison},
     {1844, 3043, 90, 20303, nullptr},
     {1843, 3042, 89, 20304, nullptr},
-    {1846, 3045, 92, 20305, nullptr},
-    {1847, 3046, 93, 20306, nullptr},
+    {ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, 92, IDS_CALC_TITLE_RELATIVE_RISK, CalcRelativeRisk},
+    {ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, 93, IDS_CALC_TITLE_ODDS_RATIO, CalcOddsRatio},
     {1839, 3047, 84, 20307, nullptr},
     {1841, 3048, 87, 20308, nullptr},
     {1848, 3049, 94, 20309, nullptr},

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/base/input_alerts.h"
@@ -14,6 +15,7 @@
 #include "app/document/procedure_options.h"
 #include "app/document/recent_commands.h"
 #include "app/framework/dialog_report_view.h"
+#include "app/procedures/calculators/calculator_inputs.h"
 #include "app/procedures/calculators/summary_data_dialog.h"
 #include "app/shell/command_dispatcher.h"
 #include "common/balloons.h"
@@ -300,6 +302,178 @@ TEST_F(ProportionCalculators, TheRecentCommandRestoresTheTwoProportions)
         for (size_t i = 0; i < 4; ++i) EXPECT_EQ(TextOf(dialog, kTwoProportionsItems[i]), expected[i]) << i;
         SendMessageW(dialog, WM_COMMAND, IDC_CALC_CLEAR, 0);
         for (int32_t item : kTwoProportionsItems) EXPECT_EQ(TextOf(dialog, item), u"") << item;
+    });
+}
+
+// Kinds 5 and 6 read the same four counts: a, b of group 1, c, d of group 2.
+const std::vector<int32_t> kRiskItems = kTwoProportionsItems;
+
+std::u16string RatioInterval(double low, double high) { return Cell(low, 4, true) + u" to " + Cell(high, 4, true); }
+
+TEST_F(ProportionCalculators, RelativeRiskAndOddsRatioCellsEqualR)
+{
+    const struct {
+        std::vector<std::u16string> typed; // a, b, c, d
+        double rr, rrLower, rrUpper, rrZ, rrP;
+        double odds, orLower, orUpper, orZ, orP;
+    } cases[] = {
+        // Written out in base R with 1.96 (r/proportion_calculators.R); the
+        // estimates equal epiR::epi.2by2(tab, method = "cohort.count")'s.
+        {{u"10", u"90", u"20", u"80"}, 0.5, 0.24663759893511883, 1.0136329622060816, 1.9224443853478297,
+         0.054549865169609808, 0.44444444444444442, 0.19640098203756681, 1.0057529353888257, 1.9462325189191889,
+         0.051626815347268103},
+        {{u"15", u"85", u"20", u"80"}, 0.75, 0.40776231432868149, 1.3794801045458809, 0.92528266777100743,
+         0.35481889200032679, 0.70588235294117652, 0.33820369663620192, 1.473283412185022, 0.92780771747633639,
+         0.3535073200753524},
+        // a = 0: both add 0.5 to every count.
+        {{u"0", u"10", u"5", u"10"}, 0.13223140495867769, 0.0081098372089001784, 2.1560413614907916,
+         1.4205660575056362, 0.15544295193881039, 0.090909090909090912, 0.004441615516108788, 1.8606884769615726,
+         1.5568469573160506, 0.11950682545175025},
+        // b = 0 alone: only the odds ratio adds 0.5.
+        {{u"5", u"0", u"5", u"10"}, 3, 1.4665628713162095, 6.1367979348356823, 3.0086736622795045,
+         0.0026239079320912228, 21, 0.97149991749819098, 453.93724904852724, 1.9415608275085536,
+         0.052190288961549022},
+        // Counts that are not whole.
+        {{u"2.5", u"7.5", u"4", u"6"}, 0.625, 0.16782867694198667, 2.3275223705363977, 0.70064004311004868,
+         0.48352768204429214, 0.5, 0.074012678294975834, 3.3777996656685065, 0.71115400206336343,
+         0.47698880901046897},
+    };
+    for (const auto& c : cases) {
+        const std::string at = Utf8(c.typed[0] + u"/" + c.typed[1] + u"/" + c.typed[2] + u"/" + c.typed[3]);
+        Open(ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, [&](HWND dialog) {
+            const ParsedPage page = Calculate(dialog, kRiskItems, c.typed);
+            EXPECT_EQ(page.ValueOf(u"Relative risk"), Cell(c.rr, 4, false)) << at << "\n" << page.CellsText();
+            EXPECT_EQ(page.ValueOf(u"95% confidence interval"), RatioInterval(c.rrLower, c.rrUpper)) << at;
+            EXPECT_EQ(page.ValueOf(u"z statistic"), Cell(c.rrZ, 3, false)) << at;
+            EXPECT_EQ(page.ValueOf(u"Significance level"), PValueCell(true, c.rrP)) << at;
+        });
+        Open(ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, [&](HWND dialog) {
+            const ParsedPage page = Calculate(dialog, kRiskItems, c.typed);
+            EXPECT_EQ(page.ValueOf(u"Odds ratio"), Cell(c.odds, 4, false)) << at << "\n" << page.CellsText();
+            EXPECT_EQ(page.ValueOf(u"95% confidence interval"), RatioInterval(c.orLower, c.orUpper)) << at;
+            EXPECT_EQ(page.ValueOf(u"z statistic"), Cell(c.orZ, 3, false)) << at;
+            EXPECT_EQ(page.ValueOf(u"Significance level"), PValueCell(true, c.orP)) << at;
+        });
+    }
+    // The edge cases as the table gives them.
+    Open(ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, [&](HWND dialog) {
+        const ParsedPage page = Calculate(dialog, kRiskItems, {u"10", u"90", u"20", u"80"});
+        EXPECT_EQ(page.ValueOf(u"Odds ratio"), u"0.4444");
+        EXPECT_EQ(page.ValueOf(u"95% confidence interval"), u"0.1964 to 1.0058");
+        EXPECT_EQ(page.ValueOf(u"Significance level"), u"P = 0.0516");
+    });
+}
+
+// Altman's number needed to treat: 1 / (r2 - r1) and the reciprocals of
+// the difference's Wald limits, through infinity when they hold 0.
+TEST_F(ProportionCalculators, TheNumberNeededToTreatFollowsItsCheckBox)
+{
+    const struct {
+        std::vector<std::u16string> typed;
+        const char16_t* label;
+        std::u16string nnt;
+        std::u16string interval;
+    } cases[] = {
+        // NNT 10; sort(1 / (d + c(-1, 1) * 1.96 * se)): 5.0505 and 500.
+        {{u"10", u"90", u"20", u"80"}, u"Number needed to treat (benefit)", Cell(10, 3, false),
+         u"5.051 (benefit) to 500 (benefit)"},
+        // The difference's interval holds 0: -18.151 through infinity to 6.448.
+        {{u"15", u"85", u"20", u"80"}, u"Number needed to treat (benefit)", Cell(19.999999999999993, 3, false),
+         u"18.151 (harm) to \u221E to 6.448 (benefit)"},
+        // Group 1 at the higher risk: a harm, both limits negative.
+        {{u"5", u"0", u"5", u"10"}, u"Number needed to treat (harm)", Cell(1.4999999999999998, 3, false),
+         u"2.336 (harm) to 1.105 (harm)"},
+    };
+    for (const auto& c : cases) {
+        Open(ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, [&](HWND dialog) {
+            CheckDlgButton(dialog, IDC_CALC_OPTION, BST_CHECKED);
+            const ParsedPage page = Calculate(dialog, kRiskItems, c.typed);
+            const std::string at = Utf8(c.typed[0] + u"/" + c.typed[2]);
+            EXPECT_EQ(page.ValueOf(c.label), c.nnt) << at << "\n" << page.CellsText();
+            const std::vector<std::u16string>* row = nullptr;
+            for (const PageTable& table : page.tables)
+                for (const auto& r : table.rows)
+                    if (r.size() == 2 && r[0] == u"95% confidence interval") row = &r;
+            ASSERT_NE(row, nullptr) << at;
+            EXPECT_EQ((*row)[1], c.interval) << at;
+        });
+    }
+    // Off: no NNT rows; equal risks: none either.
+    Open(ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, [&](HWND dialog) {
+        EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_CALC_OPTION), BST_CHECKED) << "the box was not kept";
+        CheckDlgButton(dialog, IDC_CALC_OPTION, BST_UNCHECKED);
+        const ParsedPage page = Calculate(dialog, kRiskItems, {u"10", u"90", u"20", u"80"});
+        EXPECT_EQ(page.FindRow(u"Number needed to treat (benefit)"), nullptr);
+        EXPECT_FALSE(CalcNntOption());
+    });
+    Open(ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, [&](HWND dialog) {
+        CheckDlgButton(dialog, IDC_CALC_OPTION, BST_CHECKED);
+        const ParsedPage page = Calculate(dialog, kRiskItems, {u"20", u"80", u"20", u"80"});
+        EXPECT_EQ(page.ValueOf(u"Relative risk"), u"1.0000");
+        EXPECT_EQ(page.FindRow(u"Number needed to treat (benefit)"), nullptr);
+        EXPECT_EQ(page.FindRow(u"Number needed to treat (harm)"), nullptr);
+    });
+}
+
+// A group without subjects gets the warning row instead of estimates made
+// up by the 0.5 correction alone.
+TEST_F(ProportionCalculators, AGroupWithoutSubjectsGetsTheWarningRow)
+{
+    const std::vector<std::u16string> tables[] = {{u"0", u"0", u"5", u"10"}, {u"5", u"10", u"0", u"0"},
+                                                  {u"0", u"0", u"0", u"0"}};
+    for (const auto& typed : tables) {
+        for (const auto& [command, templateId, label] :
+             {std::tuple{ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, u"Relative risk"},
+              std::tuple{ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, u"Odds ratio"}}) {
+            Open(command, templateId, [&](HWND dialog) {
+                CheckDlgButton(dialog, IDC_CALC_OPTION, BST_CHECKED);
+                const ParsedPage page = Calculate(dialog, kRiskItems, typed);
+                const std::string at = Utf8(typed[0] + u"/" + typed[1] + u"/" + typed[2] + u"/" + typed[3]);
+                EXPECT_EQ(page.FindRow(label), nullptr) << at << "\n" << page.CellsText();
+                EXPECT_EQ(page.FindRow(u"95% confidence interval"), nullptr) << at;
+                EXPECT_NE(page.FindRow(u"Each sample needs at least two values that are not all equal."), nullptr)
+                    << at << "\n" << page.CellsText();
+                EXPECT_EQ(page.ValueOf(u"With outcome"), typed[0]) << at;
+            });
+        }
+    }
+}
+
+TEST_F(ProportionCalculators, RiskRatiosRefuseInputsInTheirOrder)
+{
+    const std::vector<Refused> cases = {
+        {{u"", u"90", u"20", u"80"}, IDC_CALC_FIELD_1, 232},
+        {{u"10", u"90", u"20", u"x"}, IDC_CALC_FIELD_6, 232},
+        {{u"-2", u"90", u"20", u"80"}, IDC_CALC_FIELD_1, 236},
+        {{u"10", u"-1", u"20", u"80"}, IDC_CALC_FIELD_3, 236},
+        {{u"10", u"90", u"-0.5", u"80"}, IDC_CALC_FIELD_4, 236},
+        {{u"10", u"90", u"20", u"-80"}, IDC_CALC_FIELD_6, 236},
+    };
+    ExpectRefused(ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, kRiskItems, cases);
+    ExpectRefused(ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, kRiskItems, cases);
+}
+
+TEST_F(ProportionCalculators, TheRecentCommandRestoresTheCountsAndTheBox)
+{
+    ClearRecentCommands();
+    Open(ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, [&](HWND dialog) {
+        CheckDlgButton(dialog, IDC_CALC_OPTION, BST_CHECKED);
+        Calculate(dialog, kRiskItems, {u"12.5", u"80", u"7", u"60"});
+    });
+    EXPECT_EQ(GetOptionInt(ProcedureOptions, 4870), 5);
+    SetCalcNntOption(false);
+    Open(kRepeatLastCommand, IDD_CALC_RELATIVE_RISK, [&](HWND dialog) {
+        const char16_t* expected[] = {u"12.5", u"80", u"7", u"60"};
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(TextOf(dialog, kRiskItems[i]), expected[i]) << i;
+        EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_CALC_OPTION), BST_CHECKED);
+    });
+    Open(ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, [&](HWND dialog) {
+        Calculate(dialog, kRiskItems, {u"1", u"2", u"3", u"4"});
+    });
+    Open(kRepeatLastCommand, IDD_CALC_ODDS_RATIO, [&](HWND dialog) {
+        EXPECT_EQ(TextOf(dialog, IDC_CALC_FIELD_6), u"4");
+        SendMessageW(dialog, WM_COMMAND, IDC_CALC_CLEAR, 0);
+        for (int32_t item : kRiskItems) EXPECT_EQ(TextOf(dialog, item), u"") << item;
     });
 }
 
