@@ -19,6 +19,8 @@ constexpr ProcedureRegistryRow kRows[] = {
      RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (odds ratio)", ID_TESTS_ODDS_RATIO, 6, nullptr, nullptr, nullptr,
      RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (Fisher's exact test)", ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, 10, nullptr,
+     nullptr, nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (one proportion)", ID_TESTS_TEST_FOR_ONE_PROPORTION, 13, nullptr, nullptr,
      nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
 };

@@ -23,6 +23,7 @@
 #include "app/framework/results_window.h"
 #include "app/probability/incomplete_gamma.h"
 #include "app/procedures/calculators/calculator_inputs.h"
+#include "app/procedures/calculators/fisher_exact_calculator.h"
 #include "app/procedures/calculators/one_mean_test.h"
 #include "app/procedures/calculators/one_proportion_test.h"
 #include "app/procedures/calculators/risk_ratios.h"
@@ -65,7 +66,8 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
     {1839, 3047, 84, 20307, nullptr},
     {1841, 3048, 87, 20308, nullptr},
     {1848, 3049, 94, 20309, nullptr},
-    {1887, 3058, 86, 20310, nullptr},
+    {ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, IDD_CALC_FISHER_EXACT, 86, IDS_CALC_TITLE_FISHER_EXACT,
+     CalcFisherExactTest},
     {1986, 3127, 590, 20311, nullptr},
     {1877, 3161, 612, 20312, nullptr},
     {ID_TESTS_TEST_FOR_ONE_PROPORTION, IDD_CALC_ONE_PROPORTION, 613, IDS_CALC_TITLE_ONE_PROPORTION,

@@ -90,3 +90,21 @@ if (requireNamespace("epiR", quietly = TRUE)) {
   e <- epiR::epi.2by2(as.table(matrix(c(10, 20, 90, 80), 2)), method = "cohort.count")
   print(e$massoc.detail$RR.strata.wald); print(e$massoc.detail$OR.strata.wald)
 }
+
+# Fisher's exact test of a, b / c, d.
+fisher <- function(a, b, c, d) p(sprintf("fisher %g %g / %g %g  P", a, b, c, d), fisher.test(matrix(c(a, c, b, d), 2))$p.value)
+fisher(3, 1, 1, 3); fisher(10, 2, 3, 15); fisher(0, 5, 5, 0); fisher(1, 0, 0, 1); fisher(12, 5, 9, 7)
+fisher(200, 180, 150, 210)
+
+# McNemar on the paired a, b / c, d: D = (c - b) / N with its Wald interval
+# (1.96), clipped to -1..1; the exact P as binom.test(min(b, c), b + c);
+# the margins as percentages of N.
+mcnemar <- function(a, b, c, d) {
+  N <- a + b + c + d; D <- (c - b) / N; se <- sqrt(((a + d) * (b + c) + 4 * b * c) / N^3)
+  ci <- sort(D + c(-1, 1) * 1.96 * se); ci <- c(max(ci[1], -1), min(ci[2], 1))
+  cat(sprintf("mcnemar %g %g / %g %g\n", a, b, c, d))
+  p("  D %", 100 * D); p("  conf.int %", 100 * ci)
+  if (b + c > 0) p("  P", binom.test(min(b, c), b + c)$p.value)
+  p("  margins % (col 1, col 2, row 1, row 2)", 100 * c(a + c, b + d, a + b, c + d) / N)
+}
+mcnemar(10, 5, 15, 20); mcnemar(10, 0, 0, 20); mcnemar(0, 3, 0, 0); mcnemar(7, 12, 2, 9)

@@ -477,4 +477,71 @@ TEST_F(ProportionCalculators, TheRecentCommandRestoresTheCountsAndTheBox)
     });
 }
 
+const std::vector<int32_t> kTableItems = {IDC_CALC_CELL_11, IDC_CALC_CELL_12, IDC_CALC_CELL_21, IDC_CALC_CELL_22};
+
+TEST_F(ProportionCalculators, FisherExactCellsEqualR)
+{
+    const struct {
+        std::vector<std::u16string> typed; // a, b / c, d
+        double p;
+    } cases[] = {
+        // fisher.test(matrix(c(a, c, b, d), 2))$p.value
+        {{u"3", u"1", u"1", u"3"}, 0.48571428571428582},
+        {{u"10", u"2", u"3", u"15"}, 0.00053672411914343593},
+        {{u"0", u"5", u"5", u"0"}, 0.0079365079365079395},
+        {{u"1", u"0", u"0", u"1"}, 1},
+        {{u"12", u"5", u"9", u"7"}, 0.48126581870355134},
+        {{u"200", u"180", u"150", u"210"}, 0.003207061487352717},
+    };
+    for (const auto& c : cases) {
+        Open(ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, IDD_CALC_FISHER_EXACT, [&](HWND dialog) {
+            const ParsedPage page = Calculate(dialog, kTableItems, c.typed);
+            const std::string at = Utf8(c.typed[0] + u"/" + c.typed[1] + u"/" + c.typed[2] + u"/" + c.typed[3]);
+            EXPECT_EQ(page.ValueOf(u"Significance level"), PValueCell(true, c.p, 6)) << at << "\n" << page.CellsText();
+            // The typed table under its headings.
+            ASSERT_FALSE(page.tables.empty()) << at;
+            EXPECT_EQ(page.tables[0].rows.size(), 3u) << at;
+            EXPECT_EQ(page.ValueOf(u"Row 1"), c.typed[0]) << at;
+        });
+    }
+    Open(ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, IDD_CALC_FISHER_EXACT, [&](HWND dialog) {
+        const ParsedPage page = Calculate(dialog, kTableItems, {u"3", u"1", u"1", u"3"});
+        EXPECT_EQ(page.ValueOf(u"Significance level"), u"P = 0.485714");
+    });
+}
+
+// A zero row or column total: no page and no message.
+TEST_F(ProportionCalculators, FisherExactWithAnEmptyMarginWritesNoPage)
+{
+    for (const auto& typed : {std::vector<std::u16string>{u"0", u"0", u"2", u"3"},
+                              std::vector<std::u16string>{u"0", u"4", u"0", u"3"},
+                              std::vector<std::u16string>{u"2147483647", u"0", u"0", u"0"}}) {
+        Open(ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, IDD_CALC_FISHER_EXACT, [&](HWND dialog) {
+            const ParsedPage page = Calculate(dialog, kTableItems, typed);
+            EXPECT_TRUE(page.tables.empty()) << Utf8(typed[0]) << "\n" << page.CellsText();
+            EXPECT_FALSE(qvtest::TakeBalloon([] {}).shown) << "a message for an empty margin";
+        });
+    }
+}
+
+// The cells are read in their order; the first fault wins. A count beyond
+// the 32-bit range, or a total beyond it, is refused on its cell instead
+// of converting with overflow.
+TEST_F(ProportionCalculators, TableCellsAreRefusedInTheirOrder)
+{
+    ExpectRefused(ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, IDD_CALC_FISHER_EXACT, kTableItems,
+                  {
+                      {{u"", u"1", u"1", u"3"}, IDC_CALC_CELL_11, 232},
+                      {{u"3", u"", u"x", u"3"}, IDC_CALC_CELL_12, 232},
+                      {{u"3", u"1", u"x", u"3"}, IDC_CALC_CELL_21, 240},
+                      {{u"3", u"1", u"1", u"1.5"}, IDC_CALC_CELL_22, 237},
+                      {{u"3", u"-2", u"1", u"3"}, IDC_CALC_CELL_12, 236},
+                      {{u"3", u"1e999", u"1", u"3"}, IDC_CALC_CELL_12, 240},
+                      {{u"3", u"3000000000", u"1", u"3"}, IDC_CALC_CELL_12, IDS_CALC_COUNT_TOO_LARGE},
+                      {{u"3", u"1", u"2147483647", u"3"}, IDC_CALC_CELL_21, IDS_CALC_COUNT_TOO_LARGE},
+                      {{u"2147483647", u"0", u"0", u"1"}, IDC_CALC_CELL_22, IDS_CALC_COUNT_TOO_LARGE},
+                  });
+}
+
 } // namespace
+
