@@ -21,6 +21,8 @@ constexpr ProcedureRegistryRow kRows[] = {
      RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (Fisher's exact test)", ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, 10, nullptr,
      nullptr, nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (McNemar test)", ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, 11, nullptr, nullptr,
+     nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (one proportion)", ID_TESTS_TEST_FOR_ONE_PROPORTION, 13, nullptr, nullptr,
      nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
 };

@@ -66,15 +66,6 @@ void WriteData(HWND dialog)
     EndCalculatorSection(CalculatorSection::Data);
 }
 
-void WriteWarning()
-{
-    BeginCalculatorSection(CalculatorSection::Results);
-    WriteHtml("<tr><td class='l'>");
-    WriteUiLabel(kWarningText, IDS_TWOSAMPLE_TOO_FEW_VALUES);
-    WriteHtml("</td></tr>");
-    EndCalculatorSection(CalculatorSection::Results);
-}
-
 void WriteEstimateRows(uint32_t labelId, const RiskRatioEstimate& r, SummaryDataInputs& inputs)
 {
     WriteCalculatorNumberRow(labelId, r.ratio, 4, false);
@@ -169,7 +160,7 @@ void CalcRelativeRisk(HWND dialog, SummaryDataInputs& inputs)
     WriteData(dialog);
     const RiskRatioEstimate r = ComputeRelativeRisk(inputs.ValueA, inputs.ValueE, inputs.ValueB, inputs.ValueF);
     if (!r.defined) {
-        WriteWarning();
+        WriteCalculatorWarningSection(IDS_TWOSAMPLE_TOO_FEW_VALUES);
     } else {
         BeginCalculatorSection(CalculatorSection::Results);
         WriteEstimateRows(IDS_FREQ_RELATIVE_RISK, r, inputs);
@@ -188,7 +179,7 @@ void CalcOddsRatio(HWND dialog, SummaryDataInputs& inputs)
     WriteData(dialog);
     const RiskRatioEstimate r = ComputeOddsRatio(inputs.ValueA, inputs.ValueE, inputs.ValueB, inputs.ValueF);
     if (!r.defined) {
-        WriteWarning();
+        WriteCalculatorWarningSection(IDS_TWOSAMPLE_TOO_FEW_VALUES);
     } else {
         BeginCalculatorSection(CalculatorSection::Results);
         WriteEstimateRows(IDS_FREQ_ODDS_RATIO, r, inputs);

@@ -24,6 +24,7 @@
 #include "app/probability/incomplete_gamma.h"
 #include "app/procedures/calculators/calculator_inputs.h"
 #include "app/procedures/calculators/fisher_exact_calculator.h"
+#include "app/procedures/calculators/mcnemar_test.h"
 #include "app/procedures/calculators/one_mean_test.h"
 #include "app/procedures/calculators/one_proportion_test.h"
 #include "app/procedures/calculators/risk_ratios.h"
@@ -68,7 +69,7 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
     {1848, 3049, 94, 20309, nullptr},
     {ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, IDD_CALC_FISHER_EXACT, 86, IDS_CALC_TITLE_FISHER_EXACT,
      CalcFisherExactTest},
-    {1986, 3127, 590, 20311, nullptr},
+    {ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, IDD_CALC_MCNEMAR, 590, IDS_CALC_TITLE_MCNEMAR, CalcMcNemarTest},
     {1877, 3161, 612, 20312, nullptr},
     {ID_TESTS_TEST_FOR_ONE_PROPORTION, IDD_CALC_ONE_PROPORTION, 613, IDS_CALC_TITLE_ONE_PROPORTION,
      CalcOneProportionTest},

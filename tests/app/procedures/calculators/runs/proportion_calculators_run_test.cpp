@@ -543,5 +543,89 @@ TEST_F(ProportionCalculators, TableCellsAreRefusedInTheirOrder)
                   });
 }
 
+TEST_F(ProportionCalculators, McNemarCellsEqualR)
+{
+    const struct {
+        std::vector<std::u16string> typed; // a, b / c, d
+        double difference, lower, upper;   // in percent
+        double p;                          // kMissingReal: no P row
+        std::u16string margins[4];         // column 1, column 2, row 1, row 2
+    } cases[] = {
+        // D = (c - b) / N and its Wald interval with 1.96 written out;
+        // binom.test(min(b, c), b + c)$p.value.
+        {{u"10", u"5", u"15", u"20"}, 20, 3.368848506492403, 36.631151493507595, 0.041389465332031285,
+         {u"50.0%", u"50.0%", u"30.0%", u"70.0%"}},
+        {{u"7", u"12", u"2", u"9"}, -33.333333333333329, -54.671110648244571, -11.995556018422091,
+         0.012939453125000003, {u"30.0%", u"70.0%", u"63.3%", u"36.7%"}},
+        // The interval held within -100% to 100%.
+        {{u"0", u"3", u"0", u"0"}, -100, -100, -100, 0.25000000000000006, {u"0.0%", u"100.0%", u"100.0%", u"0.0%"}},
+        // No discordant pairs: an interval of zero width, no P.
+        {{u"10", u"0", u"0", u"20"}, 0, 0, 0, kMissingReal, {u"33.3%", u"66.7%", u"33.3%", u"66.7%"}},
+    };
+    const int32_t margins[4] = {IDC_CALC_MARGIN_COLUMN_1, IDC_CALC_MARGIN_COLUMN_2, IDC_CALC_MARGIN_ROW_1,
+                                IDC_CALC_MARGIN_ROW_2};
+    for (const auto& c : cases) {
+        Open(ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, IDD_CALC_MCNEMAR, [&](HWND dialog) {
+            const ParsedPage page = Calculate(dialog, kTableItems, c.typed);
+            const std::string at = Utf8(c.typed[0] + u"/" + c.typed[1] + u"/" + c.typed[2] + u"/" + c.typed[3]);
+            EXPECT_EQ(page.ValueOf(u"Difference between the paired proportions"), Cell(c.difference, 2, false) + u"%")
+                << at << "\n" << page.CellsText();
+            EXPECT_EQ(page.ValueOf(u"95% CI"), PercentIntervalCell(c.lower, c.upper, 2)) << at;
+            if (c.p == kMissingReal)
+                EXPECT_EQ(page.FindRow(u"Significance level (exact binomial)"), nullptr) << at;
+            else
+                EXPECT_EQ(page.ValueOf(u"Significance level (exact binomial)"), PValueCell(true, c.p)) << at;
+            for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(TextOf(dialog, margins[i]), c.margins[i]) << at << " " << i;
+            // The margins are part of the Data table.
+            ASSERT_FALSE(page.tables.empty()) << at;
+            EXPECT_EQ(page.tables[0].rows.size(), 4u) << at;
+        });
+    }
+    Open(ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, IDD_CALC_MCNEMAR, [&](HWND dialog) {
+        const ParsedPage page = Calculate(dialog, kTableItems, {u"10", u"5", u"15", u"20"});
+        EXPECT_EQ(page.ValueOf(u"95% CI"), u"3.37% to 36.63%");
+        EXPECT_EQ(page.ValueOf(u"Significance level (exact binomial)"), u"P = 0.0414");
+    });
+}
+
+TEST_F(ProportionCalculators, McNemarOfAnEmptyTableWritesTheWarningRowOnly)
+{
+    Open(ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, IDD_CALC_MCNEMAR, [&](HWND dialog) {
+        const ParsedPage page = Calculate(dialog, kTableItems, {u"0", u"0", u"0", u"0"});
+        EXPECT_NE(page.FindRow(u"Each sample needs at least two values that are not all equal."), nullptr)
+            << page.CellsText();
+        EXPECT_EQ(page.FindRow(u"95% CI"), nullptr);
+        EXPECT_EQ(TextOf(dialog, IDC_CALC_MARGIN_ROW_1), u"");
+    });
+    // The largest count the table takes, with zeros elsewhere.
+    Open(ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, IDD_CALC_MCNEMAR, [&](HWND dialog) {
+        const ParsedPage page = Calculate(dialog, kTableItems, {u"0", u"2147483647", u"0", u"0"});
+        EXPECT_EQ(page.ValueOf(u"Difference between the paired proportions"), u"-100.00%") << page.CellsText();
+        EXPECT_EQ(page.ValueOf(u"Significance level (exact binomial)"), u"P < 0.0001");
+    });
+    ExpectRefused(ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, IDD_CALC_MCNEMAR, kTableItems,
+                  {
+                      {{u"10", u"3000000000", u"15", u"20"}, IDC_CALC_CELL_12, IDS_CALC_COUNT_TOO_LARGE},
+                      {{u"10", u"5", u"", u"1.5"}, IDC_CALC_CELL_21, 232},
+                      {{u"10", u"5", u"-2", u"1.5"}, IDC_CALC_CELL_21, 236},
+                  });
+}
+
+TEST_F(ProportionCalculators, TheRecentCommandRestoresThePairedTable)
+{
+    ClearRecentCommands();
+    Open(ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, IDD_CALC_MCNEMAR, [&](HWND dialog) {
+        Calculate(dialog, kTableItems, {u"10", u"5", u"15", u"20"});
+    });
+    EXPECT_EQ(GetOptionInt(ProcedureOptions, 4870), 11);
+    Open(kRepeatLastCommand, IDD_CALC_MCNEMAR, [&](HWND dialog) {
+        const char16_t* expected[] = {u"10", u"5", u"15", u"20"};
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(TextOf(dialog, kTableItems[i]), expected[i]) << i;
+        SendMessageW(dialog, WM_COMMAND, IDC_CALC_CLEAR, 0);
+        for (int32_t item : kTableItems) EXPECT_EQ(TextOf(dialog, item), u"") << item;
+        EXPECT_EQ(TextOf(dialog, IDC_CALC_MARGIN_ROW_1), u"");
+    });
+}
+
 } // namespace
 
