@@ -99,8 +99,11 @@ void WriteNntRows(const RiskRatioEstimate& r)
     double low = 1.0 / r.differenceLower;
     double high = 1.0 / r.differenceUpper;
     OrderReals(low, high);
+    // The label as the other result rows write theirs.
+    FixedString<kCalculatorTextCapacity> label;
+    LoadResultLabel(IDS_LABEL_CI_RECIPROCAL, label);
     WriteHtml("<tr><th scope='row' class='l'>");
-    WriteUiLabel(kNormalText, IDS_LABEL_CI_RECIPROCAL);
+    WriteReportText(kNormalText, label.view());
     WriteHtml("</th><td class='r'>");
     WriteNntLimit(low);
     WriteUiLabel(kResultText, IDS_INTERVAL_TO);
