@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "app/base/input_alerts.h"
@@ -422,10 +421,15 @@ TEST_F(ProportionCalculators, AGroupWithoutSubjectsGetsTheWarningRow)
     const std::vector<std::u16string> tables[] = {{u"0", u"0", u"5", u"10"}, {u"5", u"10", u"0", u"0"},
                                                   {u"0", u"0", u"0", u"0"}};
     for (const auto& typed : tables) {
-        for (const auto& [command, templateId, label] :
-             {std::tuple{ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, u"Relative risk"},
-              std::tuple{ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, u"Odds ratio"}}) {
-            Open(command, templateId, [&](HWND dialog) {
+        const struct {
+            uint32_t command;
+            uint32_t templateId;
+            const char16_t* label;
+        } kinds[] = {{ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, u"Relative risk"},
+                     {ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, u"Odds ratio"}};
+        for (const auto& kind : kinds) {
+            const char16_t* label = kind.label;
+            Open(kind.command, kind.templateId, [&](HWND dialog) {
                 CheckDlgButton(dialog, IDC_CALC_OPTION, BST_CHECKED);
                 const ParsedPage page = Calculate(dialog, kRiskItems, typed);
                 const std::string at = Utf8(typed[0] + u"/" + typed[1] + u"/" + typed[2] + u"/" + typed[3]);
