@@ -6,6 +6,7 @@
 #include "app/base/input_alerts.h"
 #include "app/base/number_format.h"
 #include "app/document/procedure_options.h"
+#include "lang/resource_ids.h"
 
 namespace {
 
@@ -93,8 +94,21 @@ bool ReadCalculatorCount(HWND dialog, int32_t item, int32_t& count)
     if (!GetDialogItemReal(dialog, item, value) || !std::isfinite(value) || std::fabs(value) >= kMissingReal)
         return Refuse(dialog, item, 240);
     if (value < 0.0) return Refuse(dialog, item, 236);
-    if (value != std::floor(value) || value >= 2147483647.0) return Refuse(dialog, item, 237);
+    if (value != std::floor(value)) return Refuse(dialog, item, 237);
+    // Converting a count beyond the 32-bit range would be undefined.
+    if (value > 2147483647.0) return Refuse(dialog, item, IDS_CALC_COUNT_TOO_LARGE);
     count = static_cast<int32_t>(value);
+    return true;
+}
+
+bool ReadCalculatorCountTable(HWND dialog, const int32_t* items, int32_t cells, int32_t* counts)
+{
+    int64_t total = 0;
+    for (int32_t i = 0; i < cells; ++i) {
+        if (!ReadCalculatorCount(dialog, items[i], counts[i])) return false;
+        total += counts[i];
+        if (total > 2147483647) return Refuse(dialog, items[i], IDS_CALC_COUNT_TOO_LARGE);
+    }
     return true;
 }
 

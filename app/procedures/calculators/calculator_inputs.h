@@ -45,9 +45,14 @@ int32_t IntegerPartOfSize(double n);
 // then kMissingReal. decimals: those typed, 4 for a formula.
 bool ReadCalculatorReal(HWND dialog, int32_t item, int32_t alert, double& value, int32_t& decimals);
 // A count cell: alert 232 for an empty item, 240 for a text that is no
-// number, 236 for a negative number and 237 for one that is not whole (or
-// beyond the 32-bit range).
+// number, 236 for a negative number, 237 for one that is not whole and
+// the alert that the count is too large beyond the 32-bit range.
 bool ReadCalculatorCount(HWND dialog, int32_t item, int32_t& count);
+// The count cells of a table in their order, each as ReadCalculatorCount
+// reads it, and a total within the 32-bit range: the cell that takes the
+// total past it gets the alert that the count is too large. False after
+// the first alert.
+bool ReadCalculatorCountTable(HWND dialog, const int32_t* items, int32_t cells, int32_t* counts);
 // A table cell: alert 258 unless it holds a whole number that is not
 // negative.
 bool ReadCalculatorTableCell(HWND dialog, int32_t item, double& value);

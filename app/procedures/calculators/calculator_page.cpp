@@ -297,3 +297,12 @@ void WriteCalculatorOptionSection(HWND dialog, int32_t checkItem, int32_t option
     WriteHtml("</td></tr>");
     EndCalculatorSection(CalculatorSection::Options);
 }
+
+void WriteCalculatorWarningSection(uint32_t warningId)
+{
+    BeginCalculatorSection(CalculatorSection::Results);
+    WriteHtml("<tr><td class='l'>");
+    WriteUiLabel(kWarningText, warningId);
+    WriteHtml("</td></tr>");
+    EndCalculatorSection(CalculatorSection::Results);
+}

@@ -85,3 +85,7 @@ void WriteDialogItemTable(HWND dialog, const DialogItemTable& items);
 // An Options section with one row: the check box's caption and "No", "Yes"
 // (no option buttons) or the caption of the chosen option button.
 void WriteCalculatorOptionSection(HWND dialog, int32_t checkItem, int32_t optionA, int32_t optionB);
+
+// A Results section with the one warning row of the UI string, for a table
+// whose statistics are not defined.
+void WriteCalculatorWarningSection(uint32_t warningId);

@@ -13,6 +13,18 @@ constexpr ProcedureRegistryRow kRows[] = {
      RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (two means)", ID_TESTS_COMPARISON_OF_MEANS, 1, nullptr, nullptr, nullptr,
      RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (two proportions)", ID_TESTS_COMPARISON_OF_PROPORTIONS, 2, nullptr, nullptr,
+     nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (relative risk)", ID_TESTS_RELATIVE_RISK, 5, nullptr, nullptr, nullptr,
+     RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (odds ratio)", ID_TESTS_ODDS_RATIO, 6, nullptr, nullptr, nullptr,
+     RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (Fisher's exact test)", ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, 10, nullptr,
+     nullptr, nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (McNemar test)", ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, 11, nullptr, nullptr,
+     nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (one proportion)", ID_TESTS_TEST_FOR_ONE_PROPORTION, 13, nullptr, nullptr,
+     nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("calculators", kRows);

@@ -23,8 +23,13 @@
 #include "app/framework/results_window.h"
 #include "app/probability/incomplete_gamma.h"
 #include "app/procedures/calculators/calculator_inputs.h"
+#include "app/procedures/calculators/fisher_exact_calculator.h"
+#include "app/procedures/calculators/mcnemar_test.h"
 #include "app/procedures/calculators/one_mean_test.h"
+#include "app/procedures/calculators/one_proportion_test.h"
+#include "app/procedures/calculators/risk_ratios.h"
 #include "app/procedures/calculators/two_means_comparison.h"
+#include "app/procedures/calculators/two_proportions_comparison.h"
 #include "lang/resource_ids.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -53,18 +58,21 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
     {ID_TESTS_TEST_FOR_ONE_MEAN, IDD_CALC_ONE_MEAN, 85, IDS_CALC_TITLE_ONE_MEAN, CalcOneMeanTest},
     {ID_TESTS_COMPARISON_OF_MEANS, IDD_CALC_MEAN_COMPARISON, 88, IDS_CALC_TITLE_MEAN_COMPARISON,
      CalcMeanComparison},
-    {1845, 3044, 91, 20302, nullptr},
+    {ID_TESTS_COMPARISON_OF_PROPORTIONS, IDD_CALC_PROPORTION_COMPARISON, 91, IDS_CALC_TITLE_PROPORTION_COMPARISON,
+     CalcProportionComparison},
     {1844, 3043, 90, 20303, nullptr},
     {1843, 3042, 89, 20304, nullptr},
-    {1846, 3045, 92, 20305, nullptr},
-    {1847, 3046, 93, 20306, nullptr},
+    {ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, 92, IDS_CALC_TITLE_RELATIVE_RISK, CalcRelativeRisk},
+    {ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, 93, IDS_CALC_TITLE_ODDS_RATIO, CalcOddsRatio},
     {1839, 3047, 84, 20307, nullptr},
     {1841, 3048, 87, 20308, nullptr},
     {1848, 3049, 94, 20309, nullptr},
-    {1887, 3058, 86, 20310, nullptr},
-    {1986, 3127, 590, 20311, nullptr},
+    {ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, IDD_CALC_FISHER_EXACT, 86, IDS_CALC_TITLE_FISHER_EXACT,
+     CalcFisherExactTest},
+    {ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, IDD_CALC_MCNEMAR, 590, IDS_CALC_TITLE_MCNEMAR, CalcMcNemarTest},
     {1877, 3161, 612, 20312, nullptr},
-    {1878, 3163, 613, 20313, nullptr},
+    {ID_TESTS_TEST_FOR_ONE_PROPORTION, IDD_CALC_ONE_PROPORTION, 613, IDS_CALC_TITLE_ONE_PROPORTION,
+     CalcOneProportionTest},
     {1939, 3165, 615, 20314, nullptr},
     {1799, 3166, 629, 20315, nullptr},
     {1946, 3183, 718, 20316, nullptr},

@@ -249,7 +249,13 @@ const std::set<uint32_t> kBuiltSerialMeasurements = {ID_STATISTICS_SERIAL_MEASUR
 const std::set<uint32_t> kBuiltSummaryTable = {ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY};
 const std::set<uint32_t> kBuiltCorrelationTable = {ID_STATISTICS_CORRELATION_TABLE};
 // The calculators on summary data open their dialogs.
-const std::set<uint32_t> kBuiltSummaryDataCalculators = {ID_TESTS_TEST_FOR_ONE_MEAN, ID_TESTS_COMPARISON_OF_MEANS};
+const std::set<uint32_t> kBuiltSummaryDataCalculators = {ID_TESTS_TEST_FOR_ONE_MEAN, ID_TESTS_COMPARISON_OF_MEANS,
+                                                          ID_TESTS_TEST_FOR_ONE_PROPORTION,
+                                                          ID_TESTS_COMPARISON_OF_PROPORTIONS,
+                                                          ID_TESTS_RELATIVE_RISK,
+                                                          ID_TESTS_ODDS_RATIO,
+                                                          ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE,
+                                                          ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE};
 const std::set<uint32_t> kBuiltCoxRegression = {ID_STATISTICS_COX_PROPORTIONAL_HAZARDS_REGRESSION};
 const std::set<uint32_t> kBuiltGeneralLinearModel = {ID_STATISTICS_TWO_WAY_ANALYSIS_OF_VARIANCE,
                                                       ID_STATISTICS_ANALYSIS_OF_COVARIANCE};
