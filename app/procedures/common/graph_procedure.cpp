@@ -1,6 +1,8 @@
 #include "app/procedures/common/graph_procedure.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "app/base/messages.h"
@@ -61,6 +63,17 @@ HWND CreateGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, G
     spec.resetScales(record, graph);
     SavedAnalysis* item = NewProcedureItem(*spec.procedure, record);
     return OpenGraphProcedureWindow(spec, record, graph, item, false);
+}
+
+SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item, uint32_t type, uint32_t blockSize)
+{
+    SavedAnalysis* copy = NewProcedureAnalysis(type, blockSize);
+    if (!copy) return nullptr;
+    if (item.blob && !item.packed) std::memcpy(copy->blob, item.blob, std::min(item.blobSize, copy->blobSize));
+    SetProcedureAnalysisName(*copy, WideView(item.name));
+    copy->id = item.id;
+    copy->kind = 1;
+    return copy;
 }
 
 HWND OpenGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph,

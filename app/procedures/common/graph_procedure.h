@@ -114,6 +114,11 @@ HWND CreateGraphProcedureWindow(const GraphProcedureSpec& spec, R*& record, Grap
 HWND OpenGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph,
                               SavedAnalysis*& item, bool recalled);
 
+// A copy of the item for its graph window: a block of its own of the
+// type's size (the item's bytes as far as they go; none from a packed
+// item), the same name and id, kind 1. None without memory.
+SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item, uint32_t type, uint32_t blockSize);
+
 // The free callback of a module: its release step and the record.
 void FreeGraphProcedureRecord(const GraphProcedureSpec& spec, void* record);
 

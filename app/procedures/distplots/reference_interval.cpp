@@ -541,18 +541,6 @@ HWND ShowReport(R& r, SavedAnalysis*& item)
     return EndReport(kReferenceIntervalWidth, files);
 }
 
-// A copy of the item with its own block, of kind 1; none without memory.
-SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item)
-{
-    SavedAnalysis* copy = NewProcedureAnalysis(kReferenceIntervalType, kGraphBlobSize);
-    if (!copy) return nullptr;
-    std::memcpy(copy->blob, item.blob, std::min(item.blobSize, copy->blobSize));
-    SetProcedureAnalysisName(*copy, WideView(item.name));
-    copy->id = item.id;
-    copy->kind = 1;
-    return copy;
-}
-
 } // namespace
 
 constexpr ProcedureSpec kReferenceIntervalSpec =
@@ -591,7 +579,7 @@ void CreateReferenceIntervalItems(const ReferenceIntervalRecord& r, SavedAnalysi
     WCHAR name[kSavedAnalysisNameCapacity] = {};
     FillReferenceIntervalBlock(name, reportItem->blob, reportItem->blobSize, r);
     SetProcedureAnalysisName(*reportItem, WideView(name));
-    graphItem = CopyAsGraphItem(*reportItem);
+    graphItem = CopyAsGraphItem(*reportItem, kReferenceIntervalType, kGraphBlobSize);
 }
 
 void FreeReferenceIntervalRecords(void* record)
@@ -694,7 +682,7 @@ HWND RerunReferenceInterval(SavedAnalysis*& item, bool edit)
         }
         const bool kept = keepScales && !page->packed && ReadGraphRecordBytes(page->blob + B::GraphRecord, kGraphRecordSize, *graph);
         if (!kept) *graph = GraphRecord{};
-        SavedAnalysis* graphItem = CopyAsGraphItem(*page);
+        SavedAnalysis* graphItem = CopyAsGraphItem(*page, kReferenceIntervalType, kGraphBlobSize);
         if (!graphItem) {
             delete graph;
             FreeReferenceIntervalRecords(record);

@@ -327,18 +327,6 @@ SavedAnalysis* NewTestItem(const P& p)
     return item;
 }
 
-// A copy of the item with its own block, of kind 1; none without memory.
-SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item)
-{
-    SavedAnalysis* copy = NewProcedureAnalysis(kRocCurveAnalysisType, kRocCurveAnalysisBlockSize);
-    if (!copy) return nullptr;
-    if (item.blob && !item.packed) std::memcpy(copy->blob, item.blob, std::min(item.blobSize, copy->blobSize));
-    SetProcedureAnalysisName(*copy, WideView(item.name));
-    copy->id = item.id;
-    copy->kind = 1;
-    return copy;
-}
-
 HWND g_lastGraph = nullptr;
 
 // What a run or re-run leaves when no window took it.
@@ -400,7 +388,7 @@ void StoreRocCurveAnalysisSettings(uint8_t* block, const P& p)
 void CreateRocCurveAnalysisItems(const P& p, SavedAnalysis*& testItem, SavedAnalysis*& graphItem)
 {
     testItem = NewTestItem(p);
-    graphItem = testItem ? CopyAsGraphItem(*testItem) : nullptr;
+    graphItem = testItem ? CopyAsGraphItem(*testItem, kRocCurveAnalysisType, kRocCurveAnalysisBlockSize) : nullptr;
 }
 
 HWND WriteRecalledRocCurveAnalysisReport(P& p, SavedAnalysis* item)
@@ -482,7 +470,7 @@ HWND RerunRocCurveAnalysis(SavedAnalysis*& item, bool withDialog)
         GraphRecord* graph = p.showGraph ? NewGraphRecord() : nullptr;
         const bool stored = graph && ReadStoredGraph(*item, *graph);
         if (graph && !stored) *graph = GraphRecord{};
-        SavedAnalysis* graphItem = graph ? CopyAsGraphItem(*item) : nullptr;
+        SavedAnalysis* graphItem = graph ? CopyAsGraphItem(*item, kRocCurveAnalysisType, kRocCurveAnalysisBlockSize) : nullptr;
         SavedAnalysis* handed = item;
         item = nullptr; // the page owns it from here, or it was freed
         window = WriteRecalledRocCurveAnalysisReport(p, handed);

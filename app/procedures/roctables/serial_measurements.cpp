@@ -384,19 +384,6 @@ void StoreSerialMeasurementsSettings(WideSpan name, uint8_t* block, const R& r)
 
 namespace {
 
-// A copy of the item with its own block, of kind 1 and the same id; none
-// without memory.
-SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item)
-{
-    SavedAnalysis* copy = NewProcedureAnalysis(kSerialMeasurementsType, kSerialMeasurementsBlockSize);
-    if (!copy) return nullptr;
-    if (item.blob && !item.packed) std::memcpy(copy->blob, item.blob, std::min(item.blobSize, copy->blobSize));
-    SetProcedureAnalysisName(*copy, WideView(item.name));
-    copy->id = item.id;
-    copy->kind = 1;
-    return copy;
-}
-
 HWND g_lastGraph = nullptr;
 
 // What a run or re-run leaves when no window took it.
@@ -447,7 +434,7 @@ void OpenGraph(void*& record, SavedAnalysis* reportItem, SavedAnalysis*& graphIt
 void MakeSerialMeasurementsItems(const R& r, SavedAnalysis*& reportItem, SavedAnalysis*& graphItem)
 {
     reportItem = NewProcedureItem(kSerialMeasurementsSpec, &r);
-    graphItem = reportItem ? CopyAsGraphItem(*reportItem) : nullptr;
+    graphItem = reportItem ? CopyAsGraphItem(*reportItem, kSerialMeasurementsType, kSerialMeasurementsBlockSize) : nullptr;
 }
 
 HWND LastSerialMeasurementsGraph() { return g_lastGraph; }
@@ -516,7 +503,7 @@ HWND RerunSerialMeasurements(SavedAnalysis*& item, bool withDialog)
     // record and a graph item of its own.
     const bool stored = ReadStoredGraph(*item, *graph);
     if (!stored) *graph = GraphRecord{};
-    SavedAnalysis* graphItem = CopyAsGraphItem(*item);
+    SavedAnalysis* graphItem = CopyAsGraphItem(*item, kSerialMeasurementsType, kSerialMeasurementsBlockSize);
     SavedAnalysis* handed = item;
     item = nullptr; // the page owns it from here, or it was freed
     HWND window = ShowProcedureReport(kSerialMeasurementsSpec, record, handed);
