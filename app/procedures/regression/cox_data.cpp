@@ -43,12 +43,6 @@ struct DesignColumn {
     bool compiled = true;
 };
 
-bool LevelMatches(const FactorLevel& level, bool isNumber, double value, WideView text)
-{
-    if (level.isNumber) return isNumber && value == level.value;
-    return !isNumber && StringsEqualNoCase(text, WideView(level.text));
-}
-
 // Moves the named covariates into the first slots in their order.
 void CloseGaps(CoxParameters& p)
 {

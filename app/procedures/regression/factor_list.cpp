@@ -344,6 +344,12 @@ bool ReadFactorLevels(const ValueCodingTable* codes, bool referenceIsFirst, Cate
     return true;
 }
 
+bool LevelMatches(const FactorLevel& level, bool isNumber, double value, WideView text)
+{
+    if (level.isNumber) return isNumber && value == level.value;
+    return !isNumber && StringsEqualNoCase(text, WideView(level.text));
+}
+
 void GetFactorLevels(CategoricalFactorList head, WideView name, FactorLevel*& levels, int32_t& count)
 {
     levels = nullptr;

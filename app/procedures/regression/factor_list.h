@@ -110,6 +110,10 @@ bool ReadFactorLevels(const ValueCodingTable* codes, bool referenceIsFirst, Cate
 // given one, with their texts, labels and formulas written; nil and 0 when
 // no node has that name. The array is the node's own.
 void GetFactorLevels(CategoricalFactorList head, WideView name, FactorLevel*& levels, int32_t& count);
+// Whether a row's value of a categorical variable is the level, for a level
+// whose test no formula can say (matchByValue): a number by its value, a
+// text ignoring case; numbers and texts never match each other.
+bool LevelMatches(const FactorLevel& level, bool isNumber, double value, WideView text);
 // Releases each level's userArray, then the array, and nils the pointer.
 void FreeFactorLevels(FactorLevel*& levels, int32_t count);
 void FreeFactorList(CategoricalFactorList& head);

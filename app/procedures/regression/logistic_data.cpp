@@ -16,6 +16,7 @@
 #include "app/base/temp_paths.h"
 #include "app/base/ui_strings.h"
 #include "app/document/variables_list.h"
+#include "app/formula/formula_compiler.h"
 #include "app/formula/formula_evaluation.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/statsupport/column_store.h"
@@ -249,13 +250,6 @@ bool DescribeDesign(P& p, int32_t k, const std::vector<uint8_t>& categorical, st
     return true;
 }
 
-// Whether the row's value of a categorical variable is the level.
-bool IsLevel(const FactorLevel& level, bool isNumber, double value, const WCHAR* text)
-{
-    if (isNumber) return level.isNumber && level.value == value;
-    return !level.isNumber && StringsEqualNoCase(WideView(level.text), WideView(text));
-}
-
 Read ReadCaseRows(P& p, int32_t k)
 {
     const int64_t rowCount = LastUsedRow;
@@ -315,13 +309,40 @@ Read ReadCaseRows(P& p, int32_t k)
     if (!read) return Read::kNoMemory;
     p.columnValue[0] = 1.0;
 
+    // Each design column is a formula of its own, compiled once: the variable
+    // for a continuous column, the level's test "(name)=value" for a dummy,
+    // which gives 1 on the level's rows and 0 elsewhere. A level whose test no
+    // formula can say is compared with the variable's value instead.
+    if (NewBlock(p.columnCode, m) == nullptr || NewBlock(p.columnCodeInfo, m) == nullptr) return Read::kNoMemory;
     auto e = std::unique_ptr<CaseExpressions>(new (std::nothrow) CaseExpressions);
     if (!e) return Read::kNoMemory;
     bool compiled = CompileFactorExpression(WideView(p.filterText), e->filter) &&
                     CompileFactorExpression(WideView(p.dependentName), e->dependent) &&
                     IsFactorTextUsed(WideView(p.dependentName));
+    // A categorical variable is read as well, so that a row without its value
+    // is left out rather than taken for the reference level.
     for (int32_t v = 0; v < k && compiled; ++v)
-        compiled = CompileFactorExpression(WideView(p.independentNames[v + 1]), e->variables[v]);
+        if (categorical[static_cast<size_t>(v)])
+            compiled = CompileFactorExpression(WideView(p.independentNames[v + 1]), e->variables[v]);
+    std::vector<std::unique_ptr<RowBlockReader>> columns(static_cast<size_t>(m));
+    std::vector<const FactorLevel*> byValue(static_cast<size_t>(m), nullptr);
+    for (int32_t j = 1; j <= m && compiled; ++j) {
+        const DesignColumn& d = design[static_cast<size_t>(j - 1)];
+        WideView formula(p.independentNames[d.variable + 1]);
+        if (d.level >= 0) {
+            const FactorLevel& level = levels[static_cast<size_t>(d.variable)][d.level];
+            if (level.matchByValue) {
+                byValue[static_cast<size_t>(j - 1)] = &level;
+                continue;
+            }
+            formula = WideView(level.formula);
+        }
+        compiled = CompileFormula(0, -1, -1, formula, p.columnCode[j - 1], kFormulaCodeCapacity, p.columnCodeInfo[j - 1]);
+        auto reader = std::unique_ptr<RowBlockReader>(new (std::nothrow) RowBlockReader);
+        if (!reader) return Read::kNoMemory;
+        reader->Start(p.columnCodeInfo[j - 1], p.columnCode[j - 1], kFormulaCodeCapacity);
+        columns[static_cast<size_t>(j - 1)] = std::move(reader);
+    }
     if (!compiled) return Read::kDone;
 
     double* raw = GetWorkVector(kLogisticRawDoseVector);
@@ -334,7 +355,10 @@ Read ReadCaseRows(P& p, int32_t k)
         const uint32_t count = static_cast<uint32_t>(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
         e->filter.rows.Read(first, count);
         e->dependent.rows.Read(first, count);
-        for (int32_t v = 0; v < k; ++v) e->variables[v].rows.Read(first, count);
+        for (int32_t v = 0; v < k; ++v)
+            if (categorical[static_cast<size_t>(v)]) e->variables[v].rows.Read(first, count);
+        for (const auto& c : columns)
+            if (c) c->Read(first, count);
         for (uint32_t i = 0; i < count; ++i) {
             if (PollThrottleStep()) return Read::kRefused;
             if (!e->filter.rows.Condition(i)) continue;
@@ -346,24 +370,28 @@ Read ReadCaseRows(P& p, int32_t k)
             bool usable = true;
             for (int32_t v = 0; v < k && usable; ++v) {
                 const size_t sv = static_cast<size_t>(v);
+                if (!categorical[sv]) continue;
                 text[0] = 0;
                 isNumber[sv] = e->variables[v].rows.Number(i, values[sv], WideSpan(text, kNameCapacity)) ? 1 : 0;
                 if (isNumber[sv]) continue;
                 text[kNameLength] = 0;
-                usable = categorical[sv] && text[0] != 0;
+                usable = text[0] != 0;
                 if (usable) texts[sv] = text;
             }
-            if (!usable) continue;
-            for (int32_t j = 1; j <= m; ++j) {
-                const DesignColumn& d = design[static_cast<size_t>(j - 1)];
-                const size_t sv = static_cast<size_t>(d.variable);
-                p.columnValue[j] =
-                    d.level < 0 ? values[sv]
-                                : (IsLevel(levels[sv][d.level], isNumber[sv] != 0, values[sv],
-                                           isNumber[sv] ? u"" : texts[sv].c_str())
-                                       ? 1.0
-                                       : 0.0);
+            for (int32_t j = 1; j <= m && usable; ++j) {
+                const size_t sj = static_cast<size_t>(j - 1);
+                if (const FactorLevel* level = byValue[sj]) {
+                    const size_t sv = static_cast<size_t>(design[sj].variable);
+                    const bool number = isNumber[sv] != 0;
+                    p.columnValue[j] =
+                        LevelMatches(*level, number, values[sv], WideView(number ? u"" : texts[sv].c_str())) ? 1.0
+                                                                                                           : 0.0;
+                    continue;
+                }
+                text[0] = 0;
+                usable = columns[sj]->Number(i, p.columnValue[j], WideSpan(text, kNameCapacity));
             }
+            if (!usable) continue;
             AddCase(p, first + static_cast<int32_t>(i), code != 0);
             if (p.keepPlotData) plot[p.caseCount] = p.columnValue[1];
             // The dose the log option transforms is design column 1.
@@ -431,6 +459,8 @@ bool ReadLogisticData(P& p)
     Deallocate(p.columnLabel);
     Deallocate(p.columnSource);
     Deallocate(p.columnValue);
+    Deallocate(p.columnCode);
+    Deallocate(p.columnCodeInfo);
     Deallocate(p.referenceLabel);
     Deallocate(p.plotCount);
     if (p.plotX != nullptr) FreeRealArray(&p.plotX);

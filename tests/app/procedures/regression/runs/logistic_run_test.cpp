@@ -173,6 +173,42 @@ TEST_F(LogisticRuns, TheDesignExpandsTheCategoricalVariableAgainstItsReference)
     EXPECT_EQ(WorkRowNumbers[90], 90);
 }
 
+// A dummy column is its level's own compiled test. Levels one rounding
+// apart (0.3 and 0.1 + 0.2) stay apart, a level shown with ten decimals
+// (1/3) still finds its rows, and a row without a value of the variable is
+// left out, never counted at the reference level.
+TEST_F(LogisticRuns, EachDummyColumnFindsTheRowsOfItsOwnLevel)
+{
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv("Y,F\n"
+                                                "0,0.1\n1,0.1\n0,0.1\n"
+                                                "1,0.3\n0,0.3\n"
+                                                "1,0.30000000000000004\n1,0.30000000000000004\n"
+                                                "0,0.33333333333333331\n1,0.33333333333333331\n"
+                                                "0,0.33333333333333331\n1,0.33333333333333331\n"
+                                                "1,\n"));
+    SetVariableOrFilterLabel(kVariablesList, WideView(u"F"), WideView(u""), 1);
+    Record p(NewLogisticParameters());
+    Name(p->dependentName, u"Y");
+    Name(p->independentNames[1], u"F");
+    p->caseData = 1;
+    RunCapture run;
+    bool read = false;
+    harness().CaptureAction([&] { read = ReadLogisticData(*p); }, run);
+    EndLongOperation();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(p->caseCount, 11);
+    // 1/3 is the most frequent level, so the reference; the others are
+    // columns in ascending order.
+    ASSERT_EQ(p->columnCount, 3);
+    const double sums[] = {3, 2, 2};
+    double s[3] = {};
+    RewindColumnStore();
+    for (int32_t i = 1; i <= p->caseCount; ++i)
+        for (int32_t j = 0; j < 3; ++j) s[j] += ColumnStoreReadNext(j + 1);
+    for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(s[j], sums[j]) << "column " << j;
+    for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(p->columnSource[j], 0) << j;
+}
+
 // --- case data: the full model and what follows from it ----------------------
 
 TEST_F(LogisticRuns, TheFullModelItsCaseValuesRocAreaAndHosmerLemeshowAreRs)
