@@ -730,3 +730,21 @@ TEST_F(CoxRuns, EscAtAnyPollReportsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A row whose categorical covariate is empty is left out; read as all its
+// dummies 0 it would be counted at the reference level.
+TEST_F(CoxRuns, ARowWithoutTheCategoricalCovariateIsLeftOut)
+{
+    std::vector<std::u16string> g = kG;
+    g[3] = u"";
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Time", kTime), NumberColumn(u"Status", kStatus),
+                                          TextColumn(u"Group", g)}));
+    MarkCategorical(u"Group");
+    Record p = NewRecord({{1, u"Group"}});
+    ComputeFine(*p);
+    EXPECT_EQ(p->caseCount, 9);
+}
+
+} // namespace
