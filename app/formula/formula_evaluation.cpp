@@ -516,6 +516,11 @@ double RowBlockReader::Value(uint32_t i) const
     return block_->values[i];
 }
 
+const double* RowBlockReader::Values() const
+{
+    return block_->values;
+}
+
 void RowBlockReader::Settle(uint32_t i, bool number)
 {
     if (empty_) return;

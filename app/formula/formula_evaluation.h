@@ -77,6 +77,8 @@ public:
     bool Whole() const;
     bool Passes(uint32_t i) const;
     double Value(uint32_t i) const;
+    // The block's values in row order, as Value gives them one by one.
+    const double* Values() const;
     void Settle(uint32_t i, bool number);
 
 private:

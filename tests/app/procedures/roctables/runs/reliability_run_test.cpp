@@ -126,6 +126,39 @@ TEST_F(ReliabilityRun, TheCochranRecordOfSheetQHoldsRsValues)
     EXPECT_EQ(r.outcome, CochranOutcome::Tested);
 }
 
+// Sheet Q 25 times over (300 rows, whole blocks of numbers read straight
+// from the block), then its three rows that are left out, in a block of
+// their own kind: the counts are 25 times sheet Q's.
+TEST_F(ReliabilityRun, BlocksOfNumbersAndBlocksWithGapsCountAlike)
+{
+    std::vector<double> a, b, c, d;
+    for (int32_t t = 0; t < 25; ++t) {
+        a.insert(a.end(), kA.begin(), kA.end());
+        b.insert(b.end(), kB.begin(), kB.end());
+        c.insert(c.end(), kC.begin(), kC.end());
+        d.insert(d.end(), kD.begin(), kD.end());
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({WithRows(u"A", a, {Cell::Text(u""), Cell::Number(1), Cell::Number(1)}),
+                                          WithRows(u"B", b, {Cell::Number(1), Cell::Text(u"x"), Cell::Number(0)}),
+                                          WithRows(u"C", c, {Cell::Number(0), Cell::Number(0), Cell::Number(2)}),
+                                          WithRows(u"D", d, {Cell::Number(1), Cell::Number(1), Cell::Number(1)})}));
+    CochranQTestRecord r{};
+    const char16_t* names[] = {u"A", u"B", u"C", u"D"};
+    for (int i = 0; i < 4; ++i) std::memcpy(r.names[i], names[i], 4);
+    r.alpha = 0.05;
+    ASSERT_TRUE(ComputeCochranQTest(r));
+    EndLongOperation();
+    EXPECT_EQ(r.n, 300);
+    EXPECT_EQ(r.selectedRows, 303);
+    const double ones[] = {275, 225, 75, 100};
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(r.items[j].ones, ones[j]);
+    // x <- x[rep(1:12, 25), ]: sum(x); sum(rowSums(x)^2); Q and its P as above
+    EXPECT_EQ(r.grandTotal, 675);
+    EXPECT_EQ(r.sumRowTotalsSquared, 1775);
+    ExpectNear(r.q, 362.83783783783781);
+    ExpectNear(r.p, 2.4760133172486929e-78);
+}
+
 // The page of sheet Q at alpha 0.05 and 0.005 (marker a).
 TEST_F(ReliabilityRun, TheCochranTablesOfSheetQEqualR)
 {
