@@ -241,10 +241,11 @@ void PeekNumberCells(int32_t column, int32_t firstRow, uint32_t count, double* v
             row >= 1 && IsInSheet(column, row) && IsInSheet(column, row + static_cast<int32_t>(n) - 1)
                 ? CellSlot(column, row)
                 : nullptr;
-        for (uint32_t k = 0; k < n; ++k) {
-            double value = 0.0;
-            numbers[i + k] = slots != nullptr && PlainNumberNode(slots[k], value) ? 1 : 0;
-            values[i + k] = value;
+        if (slots != nullptr) {
+            ReadPlainNumberNodes(slots, n, kAttrExcluded | kAttrExcludedByReference, values + i, numbers + i);
+        } else {
+            std::fill_n(numbers + i, n, uint8_t{0});
+            std::fill_n(values + i, n, 0.0);
         }
         i += n;
     }

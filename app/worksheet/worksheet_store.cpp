@@ -523,6 +523,18 @@ void SetNodeAttributes(CellNode* node, uint16_t attributes)
 
 double NumberNodeValue(const CellNode* node) { return ReadField<double>(node, kOffValue); }
 
+void ReadPlainNumberNodes(CellNode* const* slots, uint32_t n, uint16_t skipAttributes, double* values,
+                          uint8_t* numbers)
+{
+    for (uint32_t k = 0; k < n; ++k) {
+        const CellNode* node = slots[k];
+        const bool plain = node != nullptr && node[kOffStamp] == kNumberNodeMarker &&
+                           (ReadField<uint16_t>(node, kOffAttributes) & skipAttributes) == 0;
+        numbers[k] = plain ? 1 : 0;
+        values[k] = plain ? ReadField<double>(node, kOffValue) : 0.0;
+    }
+}
+
 uint16_t NodeCodeLength(const CellNode* node)
 {
     return IsNumberNode(node) ? 0 : ReadField<uint16_t>(node, kOffLength);

@@ -107,6 +107,12 @@ uint16_t NodeAttributes(const CellNode* node);
 void SetNodeAttributes(CellNode* node, uint16_t attributes);
 uint16_t NodeCodeLength(const CellNode* node); // 0 for a number node
 double NumberNodeValue(const CellNode* node);
+// For each of n slots: numbers[k] 1 and values[k] the number when the slot
+// holds a number node without any of the attributes of skipAttributes,
+// else 0 and 0.0 (a missing node among them). The inner loop of the reads
+// over a column.
+void ReadPlainNumberNodes(CellNode* const* slots, uint32_t n, uint16_t skipAttributes, double* values,
+                          uint8_t* numbers);
 bool NodeHasContent(const CellNode* node);     // a number or some code
 uint32_t NodeSize(const CellNode* node);
 
