@@ -303,23 +303,6 @@ bool LoadMultiVariableTableBlock(SavedAnalysis& item, MultiVariableTableRecord& 
 
 namespace {
 
-HWND NotAvailable(uint32_t type)
-{
-    NameString title;
-    LoadUiString(MultiVariableTableItemName(type), title);
-    ShowNotAvailableYet(title);
-    return nullptr;
-}
-
-} // namespace
-
-HWND ComputeMultipleFrequencyTables(const MultiVariableTableRecord&, SavedAnalysis*&)
-{
-    return NotAvailable(kMultipleFrequencyTablesAnalysis);
-}
-
-namespace {
-
 // The rest of the module: the runs, the dialogs and the re-run.
 
 constexpr int32_t kDialogSlot = 43;
@@ -328,7 +311,7 @@ constexpr int32_t kChoiceHelpId = 599;
 constexpr int32_t kHelpIconImage = 25;
 constexpr int32_t kDialogStatus = 1;
 constexpr int32_t kCorrelationReportId = 1877;
-constexpr int32_t kFrequencyTablesReportId = 1878;
+constexpr int32_t kFrequencyTablesReportId = 1900;
 constexpr int32_t kCorrelationHelpId = 596;
 constexpr int32_t kFrequencyTablesHelpId = 833;
 // A stored normality test of 0 runs with this one.
@@ -414,12 +397,11 @@ HWND ComputeTable(const MultiVariableTableRecord& record, SavedAnalysis*& item)
 
 bool AskStep(MultiVariableTableRun&, bool) { return AskMultiVariableTableSettings(); }
 
-// The stand-ins show their notice and compute nothing.
-bool ComputeNotAvailable(MultiVariableTableRun& run)
-{
-    if (run.record) NotAvailable(TypeOf(*run.record));
-    return false;
-}
+// The frequency tables write each variable's table as they read it
+// (ComputeMultipleFrequencyTables, which the entries and the re-run call
+// through ComputeTable): the shared road computes nothing for them, and
+// answers false so that it writes no second page.
+bool ComputeOnItsOwnRoad(MultiVariableTableRun&) { return false; }
 
 void WriteNothing(MultiVariableTableRun&) {}
 
@@ -579,7 +561,7 @@ const ProcedureSpec kMultipleFrequencyTablesSpec =
         .Block(kMultiVariableTableFixedSize)
         .Width(-1)
         .Asks<AskStep>()
-        .Computes<ComputeNotAvailable>()
+        .Computes<ComputeOnItsOwnRoad>()
         .Writes<WriteNothing>()
         .Names<NameStep>()
         .Releases<ReleaseNothing>();

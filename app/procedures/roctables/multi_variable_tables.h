@@ -127,8 +127,9 @@ void RegisterMultiVariableTables();
 // correlates every pair and writes the page; the window of the page, or
 // nil when no page was shown. The item goes to the page (or is freed).
 HWND__* ComputeCorrelationTable(const MultiVariableTableRecord& record, SavedAnalysis*& item);
-// The multiple frequency tables are not built yet: they say so and show
-// nothing.
+// The multiple frequency tables (multiple_frequency_tables.cpp): each
+// variable's table written as it is read; the window of the page, or nil
+// when no page was shown (a stop, or memory that could not be had).
 HWND__* ComputeMultipleFrequencyTables(const MultiVariableTableRecord& record, SavedAnalysis*& item);
 
 // --- the runs ---------------------------------------------------------------

@@ -20,13 +20,15 @@ void MenuOnlyEntry(bool, int32_t)
 // entry, follow-up link and its entry, descriptor.
 constexpr ProcedureRegistryRow kRows[] = {
     // The tables by category: the summary statistics table from the menu
-    // (no script keyword reaches it) and the re-run of all three types; the
-    // correlation table and the frequency tables keep their menus' notices.
+    // (no script keyword reaches it) and the re-run of all three types.
     {"RunSummaryTable", ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY, 0, nullptr, "RegisterMultiVariableTables",
      RegisterMultiVariableTables, MenuOnlyEntry<RunSummaryTable>, 0, nullptr, &kSummaryTableSpec},
     // The correlation table, from the menu only; its re-run is the module's.
     {"RunCorrelationTable", ID_STATISTICS_CORRELATION_TABLE, 0, nullptr, nullptr, nullptr,
      MenuOnlyEntry<RunCorrelationTable>, 0, nullptr, &kCorrelationTableSpec},
+    // The multiple frequency tables, from the menu only; the re-run is the module's.
+    {"RunMultipleFrequencyTables", ID_STATISTICS_FREQUENCY_TABLES_BY_CATEGORY, 0, nullptr, nullptr, nullptr,
+     MenuOnlyEntry<RunMultipleFrequencyTables>, 0, nullptr, &kMultipleFrequencyTablesSpec},
     // ROC curve analysis.
     {"RunRocCurveAnalysis", ID_STATISTICS_ROC_CURVE_ANALYSIS, 0, u"ROCC", "RegisterRocCurveAnalysis",
      RegisterRocCurveAnalysis, FromScriptEntry<RunRocCurveAnalysis>, 0, nullptr, &kRocCurveAnalysisSpec},

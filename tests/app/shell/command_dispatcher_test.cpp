@@ -247,7 +247,8 @@ const std::set<uint32_t> kBuiltDataComparison = {ID_GRAPHS_DATA_COMPARISON_GRAPH
 const std::set<uint32_t> kBuiltRocCurveAnalysis = {ID_STATISTICS_ROC_CURVE_ANALYSIS};
 const std::set<uint32_t> kBuiltSerialMeasurements = {ID_STATISTICS_SERIAL_MEASUREMENTS};
 const std::set<uint32_t> kBuiltSummaryTable = {ID_STATISTICS_SUMMARY_STATISTICS_BY_CATEGORY};
-const std::set<uint32_t> kBuiltCorrelationTable = {ID_STATISTICS_CORRELATION_TABLE};
+const std::set<uint32_t> kBuiltCorrelationTable = {ID_STATISTICS_CORRELATION_TABLE,
+                                                     ID_STATISTICS_FREQUENCY_TABLES_BY_CATEGORY};
 // The calculators on summary data open their dialogs.
 const std::set<uint32_t> kBuiltSummaryDataCalculators = {ID_TESTS_TEST_FOR_ONE_MEAN, ID_TESTS_COMPARISON_OF_MEANS,
                                                           ID_TESTS_TEST_FOR_ONE_PROPORTION,
