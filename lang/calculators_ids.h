@@ -78,3 +78,12 @@
 #define IDC_CALC_MARGIN_ROW_2 7043
 #define IDS_CALC_PAIRED_DIFFERENCE 23423
 #define IDS_CALC_MCNEMAR_P 23424
+// The comparisons of two correlation coefficients, two standard deviations
+// and two coefficients of variation.
+#define IDD_CALC_CORRELATION_COMPARISON 3043
+#define IDD_CALC_SD_COMPARISON 3042
+#define IDD_CALC_CV_COMPARISON 3268
+#define IDS_CALC_TITLE_CORRELATION_COMPARISON 20303
+#define IDS_CALC_TITLE_SD_COMPARISON 20304
+#define IDS_CALC_TITLE_CV_COMPARISON 21421
+#define IDS_CALC_F_STATISTIC 508

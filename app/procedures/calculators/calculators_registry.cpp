@@ -25,6 +25,12 @@ constexpr ProcedureRegistryRow kRows[] = {
      nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (one proportion)", ID_TESTS_TEST_FOR_ONE_PROPORTION, 13, nullptr, nullptr,
      nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (two correlation coefficients)", ID_TESTS_COMPARISON_OF_CORRELATION_COEFFICIENTS, 3,
+     nullptr, nullptr, nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (two standard deviations)", ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS, 4, nullptr,
+     nullptr, nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (two coefficients of variation)", ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION,
+     18, nullptr, nullptr, nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("calculators", kRows);

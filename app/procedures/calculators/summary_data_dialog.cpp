@@ -23,11 +23,14 @@
 #include "app/framework/results_window.h"
 #include "app/probability/incomplete_gamma.h"
 #include "app/procedures/calculators/calculator_inputs.h"
+#include "app/procedures/calculators/correlations_comparison.h"
+#include "app/procedures/calculators/cv_comparison.h"
 #include "app/procedures/calculators/fisher_exact_calculator.h"
 #include "app/procedures/calculators/mcnemar_test.h"
 #include "app/procedures/calculators/one_mean_test.h"
 #include "app/procedures/calculators/one_proportion_test.h"
 #include "app/procedures/calculators/risk_ratios.h"
+#include "app/procedures/calculators/standard_deviations_comparison.h"
 #include "app/procedures/calculators/two_means_comparison.h"
 #include "app/procedures/calculators/two_proportions_comparison.h"
 #include "lang/resource_ids.h"
@@ -60,8 +63,10 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
      CalcMeanComparison},
     {ID_TESTS_COMPARISON_OF_PROPORTIONS, IDD_CALC_PROPORTION_COMPARISON, 91, IDS_CALC_TITLE_PROPORTION_COMPARISON,
      CalcProportionComparison},
-    {1844, 3043, 90, 20303, nullptr},
-    {1843, 3042, 89, 20304, nullptr},
+    {ID_TESTS_COMPARISON_OF_CORRELATION_COEFFICIENTS, IDD_CALC_CORRELATION_COMPARISON, 90,
+     IDS_CALC_TITLE_CORRELATION_COMPARISON, CalcCorrelationComparison},
+    {ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS, IDD_CALC_SD_COMPARISON, 89, IDS_CALC_TITLE_SD_COMPARISON,
+     CalcVarianceComparison},
     {ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, 92, IDS_CALC_TITLE_RELATIVE_RISK, CalcRelativeRisk},
     {ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, 93, IDS_CALC_TITLE_ODDS_RATIO, CalcOddsRatio},
     {1839, 3047, 84, 20307, nullptr},
@@ -77,7 +82,8 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
     {1799, 3166, 629, 20315, nullptr},
     {1946, 3183, 718, 20316, nullptr},
     {1947, 3184, 719, 20317, nullptr},
-    {2100, 3268, 999, 21421, nullptr},
+    {ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION, IDD_CALC_CV_COMPARISON, 999, IDS_CALC_TITLE_CV_COMPARISON,
+     CalcCvComparison},
 };
 
 // The fields of SummaryDataInputs that items read into.

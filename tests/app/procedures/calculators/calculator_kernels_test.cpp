@@ -10,7 +10,10 @@
 #include "app/base/number_format.h"
 #include "app/procedures/calculators/calculator_inputs.h"
 #include "app/procedures/calculators/calculator_page.h"
+#include "app/procedures/calculators/correlations_comparison.h"
+#include "app/procedures/calculators/cv_comparison.h"
 #include "app/procedures/calculators/one_mean_test.h"
+#include "app/procedures/calculators/standard_deviations_comparison.h"
 #include "app/procedures/calculators/summary_data_dialog.h"
 
 namespace {
@@ -141,6 +144,98 @@ TEST(CalculatorInputs, TheSharedOptionsAreTheLentBytesAndBits)
     EXPECT_FALSE(CalcDiagnosticOrientation());
     SetCalcOneToNOption(true); // kept nowhere
     EXPECT_FALSE(CalcOneToNOption());
+}
+
+// r/summary_data_calculators.R, corr(): z = 1.1513 log10((1 + r) / (1 - r))
+// for each coefficient, (z1 - z2) / sqrt(1 / (n1 - 3) + 1 / (n2 - 3)),
+// 2 * pnorm(-abs(z)). Exchanging the samples turns the sign of z only.
+TEST(CorrelationComparison, EqualsFishersZWrittenOutInR)
+{
+    const struct {
+        double r1;
+        int32_t n1;
+        double r2;
+        int32_t n2;
+        double z1, z2, se, z, p;
+    } cases[] = {
+        {0.5, 50, 0.2, 60, 0.54930970055874739, 0.20273386655080572, 0.19702907245836504, 1.7590086056014802,
+         0.078576046901604288},
+        {0.2, 60, 0.5, 50, 0.20273386655080572, 0.54930970055874739, 0.19702907245836504, -1.7590086056014802,
+         0.078576046901604288},
+        {-0.3, 25, 0.4, 4, -0.30952160804244733, 0.42365167290966654, 1.0224747162910901, -0.7170576145018196,
+         0.47333854745433146},
+        {0.9, 2000000000, 0.85, 1000000000, 1.4722290207769921, 1.256160944359584, 3.8729833510486462e-05,
+         5578.8537371043867, 0},
+    };
+    for (const auto& c : cases) {
+        CorrelationComparisonResult r{};
+        ASSERT_TRUE(ComputeCorrelationComparison(c.r1, c.n1, c.r2, c.n2, r));
+        ExpectNear(r.z1, c.z1, "z1");
+        ExpectNear(r.z2, c.z2, "z2");
+        ExpectNear(r.se, c.se, "SE");
+        ExpectNear(r.z, c.z, "z");
+        ExpectNear(r.p, c.p, "P");
+    }
+}
+
+// sds(): the smaller SD first, F = (SD2 / SD1)^2 on floor(n) - 1 degrees of
+// freedom, 2 * min(pf(F, d1, d2), pf(F, d1, d2, lower.tail = FALSE)); the
+// first case equals var.test on samples built to have the typed SDs
+// (F 2.25, P 0.061951747373198307). A size of 2.9 has 1 degree of freedom.
+TEST(VarianceComparison, IsTheTwoSidedFTestOfTheLargerVarianceOverTheSmaller)
+{
+    const struct {
+        double sd1;
+        int32_t n1;
+        double sd2;
+        int32_t n2;
+        double f;
+        int32_t numerator, denominator;
+        double p;
+    } cases[] = {
+        {3, 20, 2, 25, 2.25, 19, 24, 0.061951747373198286},
+        {2, 25, 3, 20, 2.25, 19, 24, 0.061951747373198286},
+        {2, 10, 2, 10, 1, 9, 9, 0.99999999999999989},
+        {1.5, 2, 1, 12, 2.25, 1, 11, 0.32351603411090801},
+        {1.02, 2000000000, 1, 1500000000, 1.0404, 1999999999, 1499999999, 0},
+    };
+    for (const auto& c : cases) {
+        const VarianceComparisonResult r = ComputeVarianceComparison(c.sd1, c.n1, c.sd2, c.n2);
+        ExpectNear(r.f, c.f, "F");
+        EXPECT_EQ(r.numeratorDf, c.numerator);
+        EXPECT_EQ(r.denominatorDf, c.denominator);
+        EXPECT_NEAR(r.p, c.p, 1e-10 * c.p + 1e-15) << c.sd1 << " " << c.n1;
+    }
+}
+
+// cvs(): V = c^2 / (1 + c^2 (n - 1) / n) with c = CV / 100; the sample
+// with more degrees of freedom over the other (the second on a tie); P =
+// 2 * pf(F, floor(a), floor(b), lower.tail = FALSE), folded above 1.
+TEST(CvComparison, IsForkmansFTestOnTheModifiedCoefficients)
+{
+    const struct {
+        double cv1, n1, cv2, n2;
+        double v1, v2, f, numerator, denominator, p;
+    } cases[] = {
+        {20, 30, 10, 20, 0.038510911424903732, 0.009905894006934127, 3.8876765083440312, 29, 19,
+         0.0031254580472668465},
+        {10, 20, 20, 30, 0.009905894006934127, 0.038510911424903732, 3.8876765083440312, 29, 19,
+         0.0031254580472668465},
+        {10, 20, 10, 20, 0.009905894006934127, 0.009905894006934127, 1, 19, 19, 1},
+        {15, 12.5, 25, 40, 0.022043695503086116, 0.0589101620029455, 2.6724267713958434, 39, 11.5,
+         0.082888132487687768},
+        {5, 10, 30, 10, 0.0024943876278373661, 0.083256244218316372, 33.377428307123033, 9, 9,
+         1.4867701395313593e-05},
+    };
+    for (const auto& c : cases) {
+        const CvComparisonResult r = ComputeCvComparison(c.cv1, c.n1, c.cv2, c.n2);
+        ExpectNear(r.v1, c.v1, "V1");
+        ExpectNear(r.v2, c.v2, "V2");
+        ExpectNear(r.f, c.f, "F");
+        EXPECT_EQ(r.numeratorDf, c.numerator);
+        EXPECT_EQ(r.denominatorDf, c.denominator);
+        ExpectNear(r.p, c.p, "P");
+    }
 }
 
 } // namespace

@@ -44,3 +44,30 @@ prop <- function(x, n) {
   p("  exact", binom.test(x, n)$conf.int)
 }
 prop(7, 20); prop(0, 15); prop(48, 50)
+
+# The comparisons of two correlation coefficients, two standard deviations
+# and two coefficients of variation (calculator_kernels_test.cpp).
+corr <- function(r1, n1, r2, n2) {
+  z1 <- 1.1513 * log10((1 + r1) / (1 - r1)); z2 <- 1.1513 * log10((1 + r2) / (1 - r2))
+  se <- sqrt(1 / (n1 - 3) + 1 / (n2 - 3)); z <- (z1 - z2) / se
+  cat(sprintf("corr %g %g %g %g: %.17g %.17g %.17g %.17g %.17g\n", r1, n1, r2, n2, z1, z2, se, z, 2 * pnorm(-abs(z))))
+}
+corr(0.5, 50, 0.2, 60); corr(0.2, 60, 0.5, 50); corr(-0.3, 25, 0.4, 4); corr(0.9, 2e9, 0.85, 1e9)
+sds <- function(s1, n1, s2, n2) {
+  if (s1 > s2) { t <- s1; s1 <- s2; s2 <- t; t <- n1; n1 <- n2; n2 <- t }
+  F <- (s2 / s1)^2; d1 <- floor(n2) - 1; d2 <- floor(n1) - 1
+  p <- 2 * min(pf(F, d1, d2), pf(F, d1, d2, lower.tail = FALSE))
+  cat(sprintf("sd: %.17g %d %d %.17g\n", F, d1, d2, p))
+}
+sds(3, 20, 2, 25); sds(2, 25, 3, 20); sds(2, 10, 2, 10); sds(1.5, 2.9, 1, 12); sds(1.02, 2e9, 1, 1.5e9)
+# var.test on samples with the typed SDs, the larger-SD sample first
+set.seed(1); x <- 3 * as.vector(scale(rnorm(20))); y <- 2 * as.vector(scale(rnorm(25)))
+v <- var.test(x, y); cat(sprintf("var.test: %.17g %.17g\n", v$statistic, v$p.value))
+cvs <- function(cv1, n1, cv2, n2) {
+  c1 <- cv1 / 100; c2 <- cv2 / 100; d1 <- n1 - 1; d2 <- n2 - 1
+  V1 <- c1^2 / (1 + c1^2 * d1 / n1); V2 <- c2^2 / (1 + c2^2 * d2 / n2)
+  if (d2 < d1) { F <- V1 / V2; a <- d1; b <- d2 } else { F <- V2 / V1; a <- d2; b <- d1 }
+  p <- 2 * pf(F, floor(a), floor(b), lower.tail = FALSE); if (p > 1) p <- 2 - p
+  cat(sprintf("cv %g %g %g %g: %.17g %.17g %.17g %g %g %.17g\n", cv1, n1, cv2, n2, V1, V2, F, a, b, p))
+}
+cvs(20, 30, 10, 20); cvs(10, 20, 20, 30); cvs(10, 20, 10, 20); cvs(15, 12.5, 25, 40); cvs(5, 10, 30, 10)

@@ -516,6 +516,102 @@ TEST_F(SummaryDataCalculators, TheRecentCommandRestoresTheInputsOfItsOwnKind)
     });
 }
 
+const int32_t kTwoSampleItems[] = {IDC_CALC_FIELD_1, IDC_CALC_FIELD_3, IDC_CALC_FIELD_4, IDC_CALC_FIELD_6};
+
+// The comparisons of two correlation coefficients, two standard deviations
+// and two coefficients of variation from their menu commands: the result
+// cells (r/summary_data_calculators.R: corr(), sds(), cvs()), the typed data
+// in the typed order, each refusal on its item, and the recent command
+// putting each kind's own four fields back.
+TEST_F(SummaryDataCalculators, TheTwoSampleComparisonsOfCoefficientsAndSpreads)
+{
+    const struct {
+        uint32_t command;
+        uint32_t templateId;
+        std::vector<std::u16string> typed;
+        const char16_t* label;
+        std::u16string statistic;
+        std::u16string p;
+    } cases[] = {
+        // 1.1513 log10((1 + r) / (1 - r)): z 1.7590, P 0.0786; exchanged: -1.7590.
+        {ID_TESTS_COMPARISON_OF_CORRELATION_COEFFICIENTS, IDD_CALC_CORRELATION_COMPARISON,
+         {u"0.5", u"50", u"0.2", u"60"}, u"z statistic", u"1.7590", PValueCell(true, 0.078576046901604288)},
+        {ID_TESTS_COMPARISON_OF_CORRELATION_COEFFICIENTS, IDD_CALC_CORRELATION_COMPARISON,
+         {u"0.2", u"60", u"0.5", u"50"}, u"z statistic", u"-1.7590", PValueCell(true, 0.078576046901604288)},
+        // var.test: F 2.25 on 19 and 24 df, P 0.062 in three digits; exchanged alike.
+        {ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS, IDD_CALC_SD_COMPARISON, {u"3", u"20", u"2", u"25"},
+         u"F statistic", u"2.2500", u"P = 0.062"},
+        {ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS, IDD_CALC_SD_COMPARISON, {u"2", u"25", u"3", u"20"},
+         u"F statistic", u"2.2500", u"P = 0.062"},
+        {ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS, IDD_CALC_SD_COMPARISON, {u"2", u"10", u"2", u"10"},
+         u"F statistic", u"1.0000", u"P = 1.000"},
+        // A size of 2.9 has 1 degree of freedom: pf(2.25, 1, 11).
+        {ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS, IDD_CALC_SD_COMPARISON, {u"1.5", u"2.9", u"1", u"12"},
+         u"F statistic", u"2.2500", u"P = 0.324"},
+        // Forkman's F 3.8877 with 29 and 19 df, P 0.0031; exchanged alike.
+        {ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION, IDD_CALC_CV_COMPARISON, {u"20", u"30", u"10", u"20"},
+         u"F statistic", u"3.8877", PValueCell(true, 0.0031254580472668465)},
+        {ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION, IDD_CALC_CV_COMPARISON, {u"10", u"20", u"20", u"30"},
+         u"F statistic", u"3.8877", PValueCell(true, 0.0031254580472668465)},
+    };
+    for (const auto& c : cases) {
+        Open(c.command, c.templateId, [&](HWND dialog) {
+            const std::string at = Utf8(c.typed[0] + u"/" + c.typed[1] + u"/" + c.typed[2] + u"/" + c.typed[3]);
+            const ParsedPage page = Calculate(dialog, kTwoSampleItems, c.typed);
+            EXPECT_EQ(page.ValueOf(c.label), c.statistic) << at << "\n" << page.CellsText();
+            EXPECT_EQ(page.ValueOf(u"Significance level"), c.p) << at;
+            EXPECT_EQ(page.ValueOf(u"Sample size"), c.typed[1]) << at;
+        });
+    }
+
+    const struct {
+        uint32_t command;
+        uint32_t templateId;
+        std::vector<std::u16string> typed;
+        int32_t item;
+        int32_t alert;
+    } refused[] = {
+        {ID_TESTS_COMPARISON_OF_CORRELATION_COEFFICIENTS, IDD_CALC_CORRELATION_COMPARISON,
+         {u"1", u"50", u"0.2", u"60"}, IDC_CALC_FIELD_1, 235},
+        {ID_TESTS_COMPARISON_OF_CORRELATION_COEFFICIENTS, IDD_CALC_CORRELATION_COMPARISON,
+         {u"0.5", u"3", u"0.2", u"60"}, IDC_CALC_FIELD_3, 248},
+        {ID_TESTS_COMPARISON_OF_CORRELATION_COEFFICIENTS, IDD_CALC_CORRELATION_COMPARISON,
+         {u"0.5", u"50", u"-1", u"60"}, IDC_CALC_FIELD_4, 235},
+        {ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS, IDD_CALC_SD_COMPARISON, {u"0", u"20", u"2", u"25"},
+         IDC_CALC_FIELD_1, 226},
+        // The degrees of freedom come from the whole part: 1.5 is refused.
+        {ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS, IDD_CALC_SD_COMPARISON, {u"3", u"1.5", u"2", u"25"},
+         IDC_CALC_FIELD_3, 233},
+        {ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS, IDD_CALC_SD_COMPARISON, {u"3", u"20", u"2", u"1"},
+         IDC_CALC_FIELD_6, 233},
+        {ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION, IDD_CALC_CV_COMPARISON, {u"0", u"30", u"10", u"20"},
+         IDC_CALC_FIELD_1, 942},
+        {ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION, IDD_CALC_CV_COMPARISON, {u"20", u"1", u"10", u"20"},
+         IDC_CALC_FIELD_3, 858},
+        {ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION, IDD_CALC_CV_COMPARISON, {u"20", u"30", u"x", u"20"},
+         IDC_CALC_FIELD_4, 942},
+    };
+    for (const auto& c : refused) {
+        Open(c.command, c.templateId, [&](HWND dialog) {
+            const std::string at = Utf8(c.typed[0] + u"/" + c.typed[1] + u"/" + c.typed[2] + u"/" + c.typed[3]);
+            const ParsedPage page = Calculate(dialog, kTwoSampleItems, c.typed);
+            const qvtest::SeenBalloon seen =
+                qvtest::TakeBalloon([&] { AlertDialogItem(dialog, c.item, c.alert, c.item); });
+            EXPECT_TRUE(seen.shown) << at;
+            EXPECT_TRUE(seen.matches) << at << ": another alert or another item";
+            EXPECT_TRUE(page.tables.empty()) << at;
+        });
+    }
+
+    ClearRecentCommands();
+    for (const auto& c : {cases[0], cases[2], cases[6]}) {
+        Open(c.command, c.templateId, [&](HWND dialog) { Calculate(dialog, kTwoSampleItems, c.typed); });
+        Open(kRepeatLastCommand, c.templateId, [&](HWND dialog) {
+            for (size_t i = 0; i < 4; ++i) EXPECT_EQ(TextOf(dialog, kTwoSampleItems[i]), c.typed[i]) << i;
+        });
+    }
+}
+
 // A page that cannot be begun (here: its view has no placeholder to stand
 // over): Print and Save do nothing instead of printing or saving nothing,
 // and the inputs are still remembered.

@@ -1,0 +1,87 @@
+#include "app/procedures/calculators/cv_comparison.h"
+
+#include "app/base/input_alerts.h"
+#include "app/base/number_format.h"
+#include "app/probability/p_value_text.h"
+#include "app/probability/probability.h"
+#include "app/procedures/calculators/calculator_inputs.h"
+#include "app/procedures/calculators/calculator_page.h"
+#include "app/procedures/calculators/summary_data_dialog.h"
+#include "lang/resource_ids.h"
+
+namespace {
+
+bool InputsInRange(HWND dialog, const SummaryDataInputs& inputs)
+{
+    const struct {
+        bool bad;
+        int32_t item;
+        int32_t alert;
+    } checks[] = {
+        {!(inputs.ValueA > 0.0), IDC_CALC_FIELD_1, 942},
+        {inputs.ValueE < 2.0, IDC_CALC_FIELD_3, 858},
+        {!(inputs.ValueB > 0.0), IDC_CALC_FIELD_4, 942},
+        {inputs.ValueF < 2.0, IDC_CALC_FIELD_6, 858},
+    };
+    for (const auto& check : checks) {
+        if (!check.bad) continue;
+        AlertDialogItem(dialog, check.item, check.alert, check.item);
+        return false;
+    }
+    return true;
+}
+
+double ModifiedSquare(double cv, double n)
+{
+    const double c2 = (cv / 100.0) * (cv / 100.0);
+    return c2 / (1.0 + c2 * (n - 1.0) / n);
+}
+
+} // namespace
+
+CvComparisonResult ComputeCvComparison(double cv1, double n1, double cv2, double n2)
+{
+    CvComparisonResult r{ModifiedSquare(cv1, n1), ModifiedSquare(cv2, n2), 0.0, 0.0, 0.0, kMissingReal};
+    const double df1 = n1 - 1.0;
+    const double df2 = n2 - 1.0;
+    if (df2 < df1) {
+        r.f = r.v1 / r.v2;
+        r.numeratorDf = df1;
+        r.denominatorDf = df2;
+    } else {
+        r.f = r.v2 / r.v1;
+        r.numeratorDf = df2;
+        r.denominatorDf = df1;
+    }
+    double p = 0.0;
+    if (FProbability(true, IntegerPartOfSize(r.numeratorDf), IntegerPartOfSize(r.denominatorDf), r.f, p)) r.p = p;
+    return r;
+}
+
+void CalcCvComparison(HWND dialog, SummaryDataInputs& inputs)
+{
+    if (!InputsInRange(dialog, inputs)) {
+        inputs.Valid = false;
+        return;
+    }
+    const CvComparisonResult r = ComputeCvComparison(inputs.ValueA, inputs.ValueE, inputs.ValueB, inputs.ValueF);
+    inputs.PValue = r.p;
+    WCHAR pText[kCalculatorTextCapacity] = {};
+    FormatPValue(true, true, r.p, 4, WideSpan(pText));
+
+    BeginCalculatorSection(CalculatorSection::Data);
+    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_1);
+    WriteDialogItemRow(dialog, IDC_CALC_LABEL_1, IDC_CALC_FIELD_1);
+    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2, IDC_CALC_FIELD_3);
+    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_2);
+    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2B, IDC_CALC_FIELD_4);
+    WriteDialogItemRow(dialog, IDC_CALC_LABEL_4, IDC_CALC_FIELD_6);
+    EndCalculatorSection(CalculatorSection::Data);
+
+    BeginCalculatorSection(CalculatorSection::Results);
+    WriteCalculatorNumberRow(IDS_CALC_F_STATISTIC, r.f, 4, false);
+    WriteCalculatorTextRow(IDS_LABEL_SIGNIFICANCE_LEVEL, WideView(pText));
+    EndCalculatorSection(CalculatorSection::Results);
+
+    WriteCalculatorComment(dialog);
+}
