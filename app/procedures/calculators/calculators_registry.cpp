@@ -31,6 +31,10 @@ constexpr ProcedureRegistryRow kRows[] = {
      nullptr, nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (two coefficients of variation)", ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION,
      18, nullptr, nullptr, nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (rate)", ID_TESTS_RATE, 16, nullptr, nullptr, nullptr, RunSummaryDataCalculator, 0,
+     nullptr, nullptr},
+    {"RunSummaryDataCalculator (two rates)", ID_TESTS_COMPARISON_OF_TWO_RATES, 17, nullptr, nullptr, nullptr,
+     RunSummaryDataCalculator, 0, nullptr, nullptr},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("calculators", kRows);

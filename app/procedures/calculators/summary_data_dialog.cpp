@@ -29,6 +29,8 @@
 #include "app/procedures/calculators/mcnemar_test.h"
 #include "app/procedures/calculators/one_mean_test.h"
 #include "app/procedures/calculators/one_proportion_test.h"
+#include "app/procedures/calculators/rate_calculator.h"
+#include "app/procedures/calculators/rates_comparison.h"
 #include "app/procedures/calculators/risk_ratios.h"
 #include "app/procedures/calculators/standard_deviations_comparison.h"
 #include "app/procedures/calculators/two_means_comparison.h"
@@ -80,8 +82,9 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
      CalcOneProportionTest},
     {1939, 3165, 615, 20314, nullptr},
     {1799, 3166, 629, 20315, nullptr},
-    {1946, 3183, 718, 20316, nullptr},
-    {1947, 3184, 719, 20317, nullptr},
+    {ID_TESTS_RATE, IDD_CALC_RATE, 718, IDS_CALC_TITLE_RATE, CalcRate},
+    {ID_TESTS_COMPARISON_OF_TWO_RATES, IDD_CALC_RATE_COMPARISON, 719, IDS_CALC_TITLE_RATE_COMPARISON,
+     CalcRateComparison},
     {ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION, IDD_CALC_CV_COMPARISON, 999, IDS_CALC_TITLE_CV_COMPARISON,
      CalcCvComparison},
 };

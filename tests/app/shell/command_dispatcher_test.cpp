@@ -259,7 +259,9 @@ const std::set<uint32_t> kBuiltSummaryDataCalculators = {ID_TESTS_TEST_FOR_ONE_M
                                                           ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE,
                                                           ID_TESTS_COMPARISON_OF_CORRELATION_COEFFICIENTS,
                                                           ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS,
-                                                          ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION};
+                                                          ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION,
+                                                          ID_TESTS_RATE,
+                                                          ID_TESTS_COMPARISON_OF_TWO_RATES};
 const std::set<uint32_t> kBuiltCoxRegression = {ID_STATISTICS_COX_PROPORTIONAL_HAZARDS_REGRESSION};
 const std::set<uint32_t> kBuiltGeneralLinearModel = {ID_STATISTICS_TWO_WAY_ANALYSIS_OF_VARIANCE,
                                                       ID_STATISTICS_ANALYSIS_OF_COVARIANCE};

@@ -13,6 +13,8 @@
 #include "app/procedures/calculators/correlations_comparison.h"
 #include "app/procedures/calculators/cv_comparison.h"
 #include "app/procedures/calculators/one_mean_test.h"
+#include "app/procedures/calculators/rate_calculator.h"
+#include "app/procedures/calculators/rates_comparison.h"
 #include "app/procedures/calculators/standard_deviations_comparison.h"
 #include "app/procedures/calculators/summary_data_dialog.h"
 
@@ -236,6 +238,74 @@ TEST(CvComparison, IsForkmansFTestOnTheModifiedCoefficients)
         EXPECT_EQ(r.denominatorDf, c.denominator);
         ExpectNear(r.p, c.p, "P");
     }
+}
+
+// poisson.test(K, T)$conf.int, to the 1e-7 of the interval's bisection;
+// the decimals of the count's interval fall as K grows.
+TEST(RateCalculator, IsThePoissonIntervalOfTheCountAndOfTheRate)
+{
+    const struct {
+        double k, t;
+        double lower, upper;
+        int32_t countDecimals;
+    } cases[] = {
+        {0, 1000, 0, 3.6888794541139354, 4},
+        {10, 1000, 4.7953886961324343, 18.390356042017778, 4},
+        {150, 1000, 126.95616130124485, 176.01716609707458, 2},
+        {20000, 1000, 19723.767600607054, 20279.133627926407, 0},
+    };
+    for (const auto& c : cases) {
+        const RateResult r = ComputeRate(c.k, c.t);
+        EXPECT_NEAR(r.countLower, c.lower, 1e-7 * c.upper) << c.k;
+        EXPECT_NEAR(r.countUpper, c.upper, 1e-7 * c.upper) << c.k;
+        EXPECT_EQ(r.countDecimals, c.countDecimals) << c.k;
+        EXPECT_DOUBLE_EQ(r.rate, c.k / c.t);
+        EXPECT_NEAR(r.rateLower, c.lower / c.t, 1e-7 * c.upper / c.t);
+        EXPECT_NEAR(r.rateUpper, c.upper / c.t, 1e-7 * c.upper / c.t);
+    }
+    // K = 10, T = 1000: the rate 0.01 with 2 + 4 decimals.
+    EXPECT_EQ(ComputeRate(10, 1000).rateDecimals, 6);
+    // Without an exposure, the count's interval alone.
+    EXPECT_EQ(ComputeRate(10, kMissingReal).rate, kMissingReal);
+}
+
+// rates(): X = (K1 - T1 K / T)^2 / (T2 T1 K / T^2), equal to
+// prop.test(K1, K, p = T1 / T, correct = FALSE)$statistic, its p.value;
+// D -/+ 1.959964 sqrt(D^2 / X); the rate ratio's interval
+// poisson.test(c(K1, K2), c(T1, T2))$conf.int, to the F quantile's bound.
+TEST(RateComparison, EqualsTheConditionalTestAndPoissonTestOfR)
+{
+    const struct {
+        double k1, t1, k2, t2;
+        double x, p, d, dLow, dHigh, rr, rrLow, rrHigh;
+    } cases[] = {
+        {20, 1000, 10, 1000, 3.3333333333333335, 0.067889154861829101, 0.01, -0.00073516494698055469,
+         0.020735164946980557, 2, 0.89350889038469139, 4.7845524403381017},
+        {0, 500, 7, 800, 4.375, 0.036469830356026543, -0.0087500000000000008, -0.016949117661229168,
+         -0.0005508823387708351, 0, 0, 1.1101023681543241},
+        {37, 1234.5, 12, 987, 7.8906949366738441, 0.0049689768701880379, 0.017813593729418035,
+         0.0053844270816170939, 0.030242760377218979, 2.4651680842446337, 1.2573997813033304, 5.1925545120031007},
+    };
+    for (const auto& c : cases) {
+        const RateComparisonResult r = ComputeRateComparison(c.k1, c.t1, c.k2, c.t2);
+        ExpectNear(r.chiSquared, c.x, "X");
+        ExpectNear(r.p, c.p, "P");
+        ExpectNear(r.difference, c.d, "D");
+        ExpectNear(r.differenceLower, c.dLow, "D lower");
+        ExpectNear(r.differenceUpper, c.dHigh, "D upper");
+        ExpectNear(r.ratio, c.rr, "RR");
+        EXPECT_NEAR(r.ratioLower, c.rrLow, 1e-8 * c.rrHigh) << c.k1;
+        EXPECT_NEAR(r.ratioUpper, c.rrHigh, 1e-8 * c.rrHigh) << c.k1;
+    }
+    // Equal rates: X = 0 and no test-based interval; both counts 0: no test;
+    // no events in group 2: no rate ratio.
+    const RateComparisonResult equal = ComputeRateComparison(10, 1000, 20, 2000);
+    EXPECT_EQ(equal.chiSquared, 0.0);
+    EXPECT_EQ(equal.differenceLower, kMissingReal);
+    const RateComparisonResult none = ComputeRateComparison(0, 1000, 0, 2000);
+    EXPECT_EQ(none.p, kMissingReal);
+    EXPECT_EQ(none.ratio, kMissingReal);
+    EXPECT_EQ(ComputeRateComparison(5, 1000, 0, 2000).ratio, kMissingReal);
 }
 
 } // namespace

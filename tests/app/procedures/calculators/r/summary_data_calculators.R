@@ -71,3 +71,20 @@ cvs <- function(cv1, n1, cv2, n2) {
   cat(sprintf("cv %g %g %g %g: %.17g %.17g %.17g %g %g %.17g\n", cv1, n1, cv2, n2, V1, V2, F, a, b, p))
 }
 cvs(20, 30, 10, 20); cvs(10, 20, 20, 30); cvs(10, 20, 10, 20); cvs(15, 12.5, 25, 40); cvs(5, 10, 30, 10)
+
+# The rate and the comparison of two rates (calculator_kernels_test.cpp).
+for (k in c(0, 10, 150, 20000)) {
+  ci <- poisson.test(k, 1)$conf.int
+  cat(sprintf("rate %g: %.17g %.17g\n", k, ci[1], ci[2]))
+}
+rates <- function(k1, t1, k2, t2) {
+  K <- k1 + k2; T <- t1 + t2
+  X <- (k1 - t1 * K / T)^2 / (t2 * t1 * K / T^2)
+  pt <- prop.test(k1, K, p = t1 / T, correct = FALSE)
+  D <- k1 / t1 - k2 / t2; h <- 1.959964 * sqrt(D^2 / X)
+  rr <- poisson.test(c(k1, k2), c(t1, t2))$conf.int
+  c1 <- poisson.test(k1, t1)$conf.int; c2 <- poisson.test(k2, t2)$conf.int
+  cat(sprintf("rates %g %g %g %g: X %.17g (prop.test %.17g) P %.17g D %.17g lim %.17g %.17g RR %.17g %.17g %.17g r1 %.17g %.17g r2 %.17g %.17g\n",
+              k1, t1, k2, t2, X, pt$statistic, pt$p.value, D, D - h, D + h, (k1 / t1) / (k2 / t2), rr[1], rr[2], c1[1], c1[2], c2[1], c2[2]))
+}
+rates(20, 1000, 10, 1000); rates(0, 500, 7, 800); rates(37, 1234.5, 12, 987)

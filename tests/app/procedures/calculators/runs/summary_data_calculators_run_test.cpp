@@ -612,6 +612,68 @@ TEST_F(SummaryDataCalculators, TheTwoSampleComparisonsOfCoefficientsAndSpreads)
     }
 }
 
+// The rate and the comparison of two rates from their menu commands
+// (r/summary_data_calculators.R: poisson.test, rates()): the result cells,
+// the 1:N box, an empty exposure, and each refused count or exposure on
+// its item.
+TEST_F(SummaryDataCalculators, TheRateAndTheComparisonOfTwoRates)
+{
+    const int32_t rateItems[] = {IDC_CALC_FIELD_1, IDC_CALC_FIELD_3};
+    Open(ID_TESTS_RATE, IDD_CALC_RATE, [&](HWND dialog) {
+        ParsedPage page = Calculate(dialog, rateItems, {u"10", u"1000"});
+        EXPECT_EQ(page.ValueOf(u"95% CI of the number of events"), u"4.7954 to 18.3904") << page.CellsText();
+        EXPECT_EQ(page.ValueOf(u"Incidence rate"), u"0.01");
+        EXPECT_EQ(page.ValueOf(u"95% CI of the rate"), u"0.004795 to 0.01839");
+        CheckDlgButton(dialog, IDC_CALC_OPTION, BST_CHECKED);
+        page = Calculate(dialog, rateItems, {u"10", u"1000"});
+        EXPECT_EQ(page.ValueOf(u"Incidence rate"), u"1:100");
+        // No exposure: the count's interval alone; K 0 from 0.
+        CheckDlgButton(dialog, IDC_CALC_OPTION, BST_UNCHECKED);
+        page = Calculate(dialog, rateItems, {u"0", u""});
+        EXPECT_EQ(page.ValueOf(u"95% CI of the number of events"), u"0 to 3.6889");
+        EXPECT_TRUE(page.ValueOf(u"Incidence rate").empty());
+    });
+    const int32_t pairItems[] = {IDC_CALC_FIELD_1, IDC_CALC_FIELD_3, IDC_CALC_FIELD_4, IDC_CALC_FIELD_6};
+    Open(ID_TESTS_COMPARISON_OF_TWO_RATES, IDD_CALC_RATE_COMPARISON, [&](HWND dialog) {
+        const ParsedPage page = Calculate(dialog, pairItems, {u"20", u"1000", u"10", u"1000"});
+        EXPECT_EQ(page.ValueOf(u"Incidence rate, group 1"), u"0.02") << page.CellsText();
+        EXPECT_EQ(page.ValueOf(u"Difference of the rates"), u"0.01");
+        EXPECT_EQ(page.ValueOf(u"Significance level of the difference"), PValueCell(true, 0.067889154861829101));
+        EXPECT_EQ(page.ValueOf(u"Rate ratio"), u"2");
+    });
+    const struct {
+        uint32_t command;
+        uint32_t templateId;
+        std::vector<std::u16string> typed;
+        int32_t item;
+        int32_t alert;
+    } refused[] = {
+        {ID_TESTS_RATE, IDD_CALC_RATE, {u"-1", u"1000"}, IDC_CALC_FIELD_1, 236},
+        {ID_TESTS_RATE, IDD_CALC_RATE, {u"2.5", u"1000"}, IDC_CALC_FIELD_1, 237},
+        {ID_TESTS_RATE, IDD_CALC_RATE, {u"3e9", u"1000"}, IDC_CALC_FIELD_1, IDS_CALC_COUNT_TOO_LARGE},
+        {ID_TESTS_RATE, IDD_CALC_RATE, {u"10", u"0"}, IDC_CALC_FIELD_3, 236},
+        {ID_TESTS_RATE, IDD_CALC_RATE, {u"", u"1000"}, IDC_CALC_FIELD_1, IDS_CALC_EVENTS_NOT_NUMBER},
+        {ID_TESTS_COMPARISON_OF_TWO_RATES, IDD_CALC_RATE_COMPARISON, {u"20", u"-5", u"10", u"1000"},
+         IDC_CALC_FIELD_3, 236},
+        {ID_TESTS_COMPARISON_OF_TWO_RATES, IDD_CALC_RATE_COMPARISON, {u"20", u"1000", u"1.5", u"1000"},
+         IDC_CALC_FIELD_4, 237},
+        {ID_TESTS_COMPARISON_OF_TWO_RATES, IDD_CALC_RATE_COMPARISON, {u"20", u"1000", u"10", u""},
+         IDC_CALC_FIELD_6, IDS_CALC_EXPOSURE_NOT_NUMBER},
+    };
+    for (const auto& c : refused) {
+        Open(c.command, c.templateId, [&](HWND dialog) {
+            const std::string at = Utf8(c.typed[0] + u"/" + c.typed[1]);
+            const ParsedPage page = c.typed.size() == 2 ? Calculate(dialog, rateItems, c.typed)
+                                                        : Calculate(dialog, pairItems, c.typed);
+            const qvtest::SeenBalloon seen =
+                qvtest::TakeBalloon([&] { AlertDialogItem(dialog, c.item, c.alert, c.item); });
+            EXPECT_TRUE(seen.shown) << at;
+            EXPECT_TRUE(seen.matches) << at << ": another alert or another item";
+            EXPECT_TRUE(page.tables.empty()) << at;
+        });
+    }
+}
+
 // A page that cannot be begun (here: its view has no placeholder to stand
 // over): Print and Save do nothing instead of printing or saving nothing,
 // and the inputs are still remembered.
