@@ -280,6 +280,26 @@ void WriteDialogItemTable(HWND dialog, const DialogItemTable& items)
     WriteHtml("</td><td class='l'>&nbsp</td></tr>");
 }
 
+void WriteDialogItemGrid(HWND dialog, const int32_t* columnHeadings, int32_t columns, const int32_t* rowHeadings,
+                         int32_t rows, const int32_t* cells)
+{
+    WriteHtml("<tr><td class='l'>&nbsp</td>");
+    for (int32_t c = 0; c < columns; ++c) {
+        WriteItemCell(dialog, "<th scope='col' class='c'>", columnHeadings[c], kNormalText);
+        WriteHtml("</th>");
+    }
+    WriteHtml("</tr>");
+    for (int32_t r = 0; r < rows; ++r) {
+        WriteItemCell(dialog, "<tr><th scope='row' class='l'>", rowHeadings[r], kNormalText);
+        WriteHtml("</th>");
+        for (int32_t c = 0; c < columns; ++c) {
+            WriteItemCell(dialog, "<td class='c'>", cells[r * columns + c], kResultText);
+            WriteHtml("</td>");
+        }
+        WriteHtml("</tr>");
+    }
+}
+
 void WriteCalculatorOptionSection(HWND dialog, int32_t checkItem, int32_t optionA, int32_t optionB)
 {
     BeginCalculatorSection(CalculatorSection::Options);

@@ -82,6 +82,11 @@ struct DialogItemTable {
     int32_t colTotal1, colTotal2, rowTotal1, rowTotal2;
 };
 void WriteDialogItemTable(HWND dialog, const DialogItemTable& items);
+// A table of dialog-item texts of any size: a heading row of the column
+// heading items, then per row its heading item and its cells (row-major,
+// rows x columns items).
+void WriteDialogItemGrid(HWND dialog, const int32_t* columnHeadings, int32_t columns, const int32_t* rowHeadings,
+                         int32_t rows, const int32_t* cells);
 // An Options section with one row: the check box's caption and "No", "Yes"
 // (no option buttons) or the caption of the chosen option button.
 void WriteCalculatorOptionSection(HWND dialog, int32_t checkItem, int32_t optionA, int32_t optionB);

@@ -22,7 +22,9 @@
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
 #include "app/probability/incomplete_gamma.h"
+#include "app/procedures/calculators/agreement_calculator.h"
 #include "app/procedures/calculators/calculator_inputs.h"
+#include "app/procedures/calculators/chi_squared_calculator.h"
 #include "app/procedures/calculators/correlations_comparison.h"
 #include "app/procedures/calculators/cv_comparison.h"
 #include "app/procedures/calculators/fisher_exact_calculator.h"
@@ -72,8 +74,8 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
     {ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, 92, IDS_CALC_TITLE_RELATIVE_RISK, CalcRelativeRisk},
     {ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, 93, IDS_CALC_TITLE_ODDS_RATIO, CalcOddsRatio},
     {1839, 3047, 84, 20307, nullptr},
-    {1841, 3048, 87, 20308, nullptr},
-    {1848, 3049, 94, 20309, nullptr},
+    {ID_TESTS_CHI_SQUARED_TEST, IDD_CALC_CHI_SQUARED, 87, IDS_CALC_TITLE_CHI_SQUARED, CalcChiSquaredTest},
+    {ID_TESTS_INTER_RATER_AGREEMENT, IDD_CALC_AGREEMENT, 94, IDS_CALC_TITLE_AGREEMENT, CalcInterRaterAgreement},
     {ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, IDD_CALC_FISHER_EXACT, 86, IDS_CALC_TITLE_FISHER_EXACT,
      CalcFisherExactTest},
     {ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, IDD_CALC_MCNEMAR, 590, IDS_CALC_TITLE_MCNEMAR, CalcMcNemarTest},

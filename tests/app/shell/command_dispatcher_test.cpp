@@ -261,7 +261,9 @@ const std::set<uint32_t> kBuiltSummaryDataCalculators = {ID_TESTS_TEST_FOR_ONE_M
                                                           ID_TESTS_COMPARISON_OF_STANDARD_DEVIATIONS,
                                                           ID_TESTS_COMPARISON_OF_COEFFICIENTS_OF_VARIATION,
                                                           ID_TESTS_RATE,
-                                                          ID_TESTS_COMPARISON_OF_TWO_RATES};
+                                                          ID_TESTS_COMPARISON_OF_TWO_RATES,
+                                                          ID_TESTS_CHI_SQUARED_TEST,
+                                                          ID_TESTS_INTER_RATER_AGREEMENT};
 const std::set<uint32_t> kBuiltCoxRegression = {ID_STATISTICS_COX_PROPORTIONAL_HAZARDS_REGRESSION};
 const std::set<uint32_t> kBuiltGeneralLinearModel = {ID_STATISTICS_TWO_WAY_ANALYSIS_OF_VARIANCE,
                                                       ID_STATISTICS_ANALYSIS_OF_COVARIANCE};

@@ -4,12 +4,16 @@
 // integer part of a typed size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <string>
 
 #include "app/base/number_format.h"
 #include "app/procedures/calculators/calculator_inputs.h"
+#include "app/procedures/calculators/agreement_calculator.h"
 #include "app/procedures/calculators/calculator_page.h"
+#include "app/procedures/calculators/chi_squared_calculator.h"
 #include "app/procedures/calculators/correlations_comparison.h"
 #include "app/procedures/calculators/cv_comparison.h"
 #include "app/procedures/calculators/one_mean_test.h"
@@ -306,6 +310,140 @@ TEST(RateComparison, EqualsTheConditionalTestAndPoissonTestOfR)
     EXPECT_EQ(none.p, kMissingReal);
     EXPECT_EQ(none.ratio, kMissingReal);
     EXPECT_EQ(ComputeRateComparison(5, 1000, 0, 2000).ratio, kMissingReal);
+    // The largest counts: p <- c(qbeta(0.025, k1, k2 + 1), qbeta(0.975, k1 + 1, k2));
+    // p / (1 - p) * t2 / t1 (poisson.test's interval, which R cannot
+    // reach through poisson.test at these counts).
+    const RateComparisonResult huge = ComputeRateComparison(2e9, 1e12, 1.999e9, 1e12);
+    EXPECT_NEAR(huge.ratioLower, 1.00043823328, 1e-10);
+    EXPECT_NEAR(huge.ratioUpper, 1.00056227081, 1e-10);
+}
+
+ContingencyTable TableOf(const std::vector<std::vector<double>>& rows)
+{
+    ContingencyTable t{};
+    for (int32_t r = 1; r <= kChiSquaredRows; ++r) t.typedRow[r] = r;
+    for (int32_t c = 1; c <= kChiSquaredColumns; ++c) t.typedColumn[c] = c;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const double x = rows[r][c];
+            t.counts[r + 1][c + 1] = x;
+            t.counts[r + 1][0] += x;
+            t.counts[0][c + 1] += x;
+            t.total += x;
+            t.rows = std::max(t.rows, int32_t(r + 1));
+            t.columns = std::max(t.columns, int32_t(c + 1));
+        }
+    return t;
+}
+
+// r/summary_data_calculators.R chi(): chisq.test(m, correct = FALSE), for
+// 2 x 2 times (N - 1) / N; sqrt(X / (X + N)); a single row against equal
+// frequencies, chisq.test(x).
+TEST(ChiSquaredCalculator, EqualsChisqTestOfR)
+{
+    const struct {
+        std::vector<std::vector<double>> table;
+        double x;
+        int32_t df;
+        double p, contingency;
+    } cases[] = {
+        {{{10, 20}, {30, 40}}, 0.7857142857142857, 1, 0.37539918556594049, 0.088294334133699623},
+        {{{12, 5}, {7, 9}, {3, 14}}, 9.6692370129870131, 2, 0.007949720513300871, 0.40255095438006433},
+        {{{8, 4, 6}, {3, 9, 2}, {5, 7, 4}, {6, 1, 3}}, 10.032673847316705, 6, 0.1232827795018975,
+         0.38401622754605819},
+        {{{18, 25, 30, 27}}, 3.1200000000000001, 3, 0.37349103176769116, kMissingReal},
+    };
+    for (const auto& c : cases) {
+        const ChiSquaredResult r = ComputeChiSquaredTest(TableOf(c.table));
+        ExpectNear(r.chiSquared, c.x, "X");
+        EXPECT_EQ(r.df, c.df);
+        ExpectNear(r.p, c.p, "P");
+        if (c.contingency != kMissingReal) ExpectNear(r.contingency, c.contingency, "C");
+    }
+    // A single column is the same test as the row.
+    EXPECT_NEAR(ComputeChiSquaredTest(TableOf({{18}, {25}, {30}, {27}})).chiSquared, 3.12, 1e-12);
+}
+
+// A 3 x 3 grid with an all-zero middle row and an all-zero first column is
+// tested as 2 x 2, each line keeping the dialog row or column it came from.
+TEST(ChiSquaredCalculator, EmptyLinesAreDroppedAndTheTypedPlacesKept)
+{
+    ContingencyTable t = TableOf({{0, 10, 20}, {0, 0, 0}, {0, 30, 40}});
+    DropEmptyTableLines(t);
+    ASSERT_EQ(t.rows, 2);
+    ASSERT_EQ(t.columns, 2);
+    EXPECT_EQ(t.typedRow[1], 1);
+    EXPECT_EQ(t.typedRow[2], 3);
+    EXPECT_EQ(t.typedColumn[1], 2);
+    EXPECT_EQ(t.typedColumn[2], 3);
+    EXPECT_EQ(t.counts[2][1], 30);
+    EXPECT_EQ(t.counts[0][2], 60);
+    ExpectNear(ComputeChiSquaredTest(t).chiSquared, 0.7857142857142857, "X");
+}
+
+// prop.trend.test(a, n): over the columns of a 2 x k table (a the first
+// row) and over the rows of a k x 2 table (a the first column).
+TEST(ChiSquaredCalculator, TheTrendTestIsPropTrendTest)
+{
+    double x = 0, p = 0;
+    ASSERT_TRUE(CalcChiSquaredTrendTest(TableOf({{5, 9, 14, 20, 25}, {35, 31, 26, 20, 15}}), 2, x, p));
+    ExpectNear(x, 28.055225973465639, "X trend");
+    ExpectNear(p, 1.1790229282899899e-07, "P trend");
+    ASSERT_TRUE(CalcChiSquaredTrendTest(TableOf({{12, 8}, {8, 17}, {3, 27}}), 1, x, p));
+    ExpectNear(x, 14.071305035048331, "X trend");
+    ExpectNear(p, 0.0001760086213641248, "P trend");
+    // Every case in the first line: no test.
+    EXPECT_FALSE(CalcChiSquaredTrendTest(TableOf({{5, 9, 14}, {0, 0, 0}}), 2, x, p));
+}
+
+AgreementTable AgreementOf(const std::vector<std::vector<double>>& rows)
+{
+    AgreementTable t{};
+    t.categories = int32_t(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = 0; j < rows[i].size(); ++j) {
+            t.counts[i + 1][j + 1] = rows[i][j];
+            t.counts[i + 1][0] += rows[i][j];
+            t.counts[0][j + 1] += rows[i][j];
+            t.total += rows[i][j];
+        }
+    return t;
+}
+
+// r/summary_data_calculators.R kap(): kappa and weighted kappa equal
+// psych::cohen.kappa(m) and cohen.kappa(m, w = 1 - W) (agreement weights W
+// linear or quadratic); the standard errors of Fleiss, Cohen and Everitt
+// (1969) written out in base R; the interval kappa -/+ 1.96 SE within -1..1.
+TEST(InterRaterAgreement, EqualsPsychAndTheLargeSampleErrors)
+{
+    const std::vector<std::vector<double>> m3 = {{22, 5, 1}, {4, 18, 3}, {2, 6, 14}};
+    const struct {
+        std::vector<std::vector<double>> table;
+        bool weighted, quadratic;
+        double kappa, se, lower, upper;
+    } cases[] = {
+        {m3, false, false, 0.57661290322580638, 0.078034426071116644, 0.42366542812641778, 0.72956037832519494},
+        {m3, true, false, 0.62809917355371891, 0.074335911480190836, 0.48240078705254485, 0.77379756005489297},
+        {m3, true, true, 0.68220338983050854, 0.079260989583464406, 0.52685185024691827, 0.83755492941409881},
+        // Perfect agreement: kappa 1, SE 0, the interval 1 to 1.
+        {{{10, 0, 0}, {0, 12, 0}, {0, 0, 8}}, false, false, 1, 0, 1, 1},
+        // 2 x 2: linear and quadratic weights are the same.
+        {{{20, 5}, {10, 15}}, true, false, 0.39999999999999991, 0.12699606293110033, 0.15108771665504328,
+         0.64891228334495654},
+        {{{20, 5}, {10, 15}}, true, true, 0.39999999999999991, 0.12699606293110033, 0.15108771665504328,
+         0.64891228334495654},
+    };
+    for (const auto& c : cases) {
+        AgreementResult r{};
+        ASSERT_TRUE(ComputeAgreement(AgreementOf(c.table), c.weighted, c.quadratic, r));
+        ExpectNear(r.kappa, c.kappa, "kappa");
+        EXPECT_NEAR(r.se, c.se, 1e-10 * c.se + 1e-12) << "SE";
+        ExpectNear(r.lower, c.lower, "lower");
+        ExpectNear(r.upper, c.upper, "upper");
+    }
+    // Every subject in one category of both raters: pe = 1, no kappa.
+    AgreementResult none{};
+    EXPECT_FALSE(ComputeAgreement(AgreementOf({{9, 0}, {0, 0}}), false, false, none));
 }
 
 } // namespace

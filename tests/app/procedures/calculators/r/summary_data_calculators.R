@@ -88,3 +88,44 @@ rates <- function(k1, t1, k2, t2) {
               k1, t1, k2, t2, X, pt$statistic, pt$p.value, D, D - h, D + h, (k1 / t1) / (k2 / t2), rr[1], rr[2], c1[1], c1[2], c2[1], c2[2]))
 }
 rates(20, 1000, 10, 1000); rates(0, 500, 7, 800); rates(37, 1234.5, 12, 987)
+
+# The chi-squared test of a typed table (calculator_kernels_test.cpp).
+chi <- function(m) {
+  t <- suppressWarnings(chisq.test(m, correct = FALSE)); N <- sum(m)
+  s <- if (all(dim(m) == 2)) t$statistic * (N - 1) / N else t$statistic
+  cat(sprintf("chi %s: %.17g %d %.17g C %.17g\n", paste(m, collapse = ","), s, t$parameter,
+              pchisq(s, t$parameter, lower.tail = FALSE), sqrt(s / (s + N))))
+}
+chi(matrix(c(10, 30, 20, 40), 2)); chi(matrix(c(12, 5, 7, 9, 3, 14), 3, byrow = TRUE))
+chi(matrix(c(8, 4, 6, 3, 9, 2, 5, 7, 4, 6, 1, 3), 4, byrow = TRUE))
+x <- c(18, 25, 30, 27); t <- chisq.test(x); cat(sprintf("gof: %.17g %d %.17g\n", t$statistic, t$parameter, t$p.value))
+tr <- function(a, n) { t <- prop.trend.test(a, n); cat(sprintf("trend: %.17g %.17g\n", t$statistic, t$p.value)) }
+tr(c(5, 9, 14, 20, 25), c(40, 40, 40, 40, 40)); tr(c(12, 8, 3), c(20, 25, 30))
+
+# Inter-rater agreement (calculator_kernels_test.cpp): kappa and weighted
+# kappa against psych::cohen.kappa (agreement weights w; psych takes the
+# disagreement weights 1 - w); the standard errors of Fleiss, Cohen and
+# Everitt (1969) written out in base R.
+kap <- function(m, weights = NULL) {
+  k <- nrow(m); N <- sum(m); p <- m / N; r <- rowSums(p); cc <- colSums(p)
+  if (is.null(weights)) {
+    po <- sum(diag(p)); pe <- sum(r * cc); kappa <- (po - pe) / (1 - pe)
+    A <- sum(diag(p) * (1 - (r + cc) * (1 - kappa))^2)
+    B <- 0; for (i in 1:k) for (j in 1:k) if (i != j) B <- B + p[i, j] * (cc[i] + r[j])^2
+    B <- (1 - kappa)^2 * B
+    se <- sqrt(A + B - (kappa - pe * (1 - kappa))^2) / (sqrt(N) * (1 - pe))
+    ps <- psych::cohen.kappa(m)$kappa
+  } else {
+    w <- outer(1:k, 1:k, function(i, j) if (weights == "linear") 1 - abs(i - j) / (k - 1) else 1 - (abs(i - j) / (k - 1))^2)
+    po <- sum(w * p); pe <- sum(w * outer(r, cc)); kappa <- (po - pe) / (1 - pe)
+    wr <- as.vector(w %*% cc); wc <- as.vector(t(w) %*% r)
+    S <- sum(p * (w - outer(wr, wc, "+") * (1 - kappa))^2) - (kappa - pe * (1 - kappa))^2
+    se <- sqrt(S) / (sqrt(N) * (1 - pe))
+    ps <- psych::cohen.kappa(m, w = 1 - w)$weighted.kappa
+  }
+  cat(sprintf("kappa %s %s: %.17g (psych %.17g) se %.17g ci %.17g %.17g\n", paste(m, collapse = ","),
+              if (is.null(weights)) "plain" else weights, kappa, ps, se, max(-1, kappa - 1.96 * se), min(1, kappa + 1.96 * se)))
+}
+m3 <- matrix(c(22, 4, 2, 5, 18, 6, 1, 3, 14), 3, byrow = TRUE)
+kap(m3); kap(m3, "linear"); kap(m3, "quadratic")
+kap(matrix(c(10, 0, 0, 0, 12, 0, 0, 0, 8), 3)); kap(matrix(c(20, 5, 10, 15), 2, byrow = TRUE), "linear")

@@ -674,6 +674,108 @@ TEST_F(SummaryDataCalculators, TheRateAndTheComparisonOfTwoRates)
     }
 }
 
+int32_t GridItem(int32_t r, int32_t c) { return 12 + 6 * (r - 1) + (c - 1); }
+
+// Typed into the grid by rows from its first cell; then Calculate.
+ParsedPage CalculateGrid(HWND dialog, const std::vector<std::vector<std::u16string>>& rows)
+{
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            Type(dialog, GridItem(int32_t(r + 1), int32_t(c + 1)), rows[r][c]);
+    Press(dialog, IDOK);
+    return ParsePage(PageHtml(dialog));
+}
+
+// The chi-squared test of a typed grid from its menu command
+// (r/summary_data_calculators.R chi(), prop.trend.test): the result cells,
+// an all-zero middle row left out of the Data table, the trend option, a
+// cell that is not a count, and the recent command putting the grid and
+// the option back.
+TEST_F(SummaryDataCalculators, TheChiSquaredTestOfATypedTable)
+{
+    ClearRecentCommands();
+    Open(ID_TESTS_CHI_SQUARED_TEST, IDD_CALC_CHI_SQUARED, [&](HWND dialog) {
+        ParsedPage page = CalculateGrid(dialog, {{u"12", u"5"}, {u"0", u"0"}, {u"7", u"9"}, {u"3", u"14"}});
+        EXPECT_EQ(page.ValueOf(u"Chi-squared"), u"9.669") << page.CellsText();
+        EXPECT_EQ(page.ValueOf(u"Degrees of freedom"), u"2");
+        EXPECT_EQ(page.ValueOf(u"Significance level"), PValueCell(true, 0.007949720513300871));
+        EXPECT_EQ(page.ValueOf(u"Contingency coefficient"), u"0.403");
+        // The tested rows under their own headings: 1, 3 and 4.
+        EXPECT_NE(page.FindRow(u"4"), nullptr);
+        EXPECT_EQ(page.FindRow(u"2"), nullptr) << page.CellsText();
+        // A cell of 2.5: the alert on it, no page.
+        Type(dialog, GridItem(1, 2), u"2.5");
+        page = CalculateGrid(dialog, {});
+        const qvtest::SeenBalloon seen =
+            qvtest::TakeBalloon([&] { AlertDialogItem(dialog, GridItem(1, 2), 258, GridItem(1, 2)); });
+        EXPECT_TRUE(seen.shown && seen.matches);
+        EXPECT_TRUE(page.tables.empty());
+    });
+    Open(ID_TESTS_CHI_SQUARED_TEST, IDD_CALC_CHI_SQUARED, [&](HWND dialog) {
+        CheckDlgButton(dialog, IDC_CALC_OPTION, BST_CHECKED);
+        ParsedPage page = CalculateGrid(dialog, {{u"5", u"9", u"14", u"20", u"25"}, {u"35", u"31", u"26", u"20", u"15"}});
+        EXPECT_EQ(page.ValueOf(u"Chi-squared (trend)"), u"28.055") << page.CellsText();
+        EXPECT_EQ(page.ValueOf(u"Degrees of freedom"), u"1");
+        EXPECT_TRUE(page.ValueOf(u"Contingency coefficient").empty());
+    });
+    // The trend option with a 3 x 3 table: the alert on the last cell, and
+    // neither a page nor a print after it.
+    Open(ID_TESTS_CHI_SQUARED_TEST, IDD_CALC_CHI_SQUARED, [&](HWND dialog) {
+        CheckDlgButton(dialog, IDC_CALC_OPTION, BST_CHECKED);
+        const ParsedPage page = CalculateGrid(dialog, {{u"1", u"2", u"3"}, {u"4", u"5", u"6"}, {u"7", u"8", u"9"}});
+        const qvtest::SeenBalloon seen =
+            qvtest::TakeBalloon([&] { AlertDialogItem(dialog, GridItem(3, 3), 276, GridItem(3, 3)); });
+        EXPECT_TRUE(seen.shown && seen.matches);
+        EXPECT_TRUE(page.tables.empty());
+        qvtest::DropBalloons();
+        Press(dialog, IDC_DIALOG_PRINT);
+        EXPECT_EQ(Record(dialog)->printTimer, 0u) << "a print of an empty page started";
+    });
+    Open(kRepeatLastCommand, IDD_CALC_CHI_SQUARED, [&](HWND dialog) {
+        EXPECT_EQ(TextOf(dialog, GridItem(1, 1)), u"1");
+        EXPECT_EQ(TextOf(dialog, GridItem(3, 3)), u"9");
+        EXPECT_EQ(TextOf(dialog, GridItem(4, 1)), u"");
+        EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_CALC_OPTION), BST_CHECKED);
+    });
+}
+
+// Inter-rater agreement from its menu command (r/summary_data_calculators.R
+// kap(), psych::cohen.kappa): kappa, the weighted kappa with linear and with
+// quadratic weights, a table that is not square, and the recent command.
+TEST_F(SummaryDataCalculators, InterRaterAgreementOfATypedTable)
+{
+    const std::vector<std::vector<std::u16string>> m3 = {{u"22", u"5", u"1"}, {u"4", u"18", u"3"}, {u"2", u"6", u"14"}};
+    ClearRecentCommands();
+    Open(ID_TESTS_INTER_RATER_AGREEMENT, IDD_CALC_AGREEMENT, [&](HWND dialog) {
+        CheckDlgButton(dialog, IDC_CALC_OPTION, BST_UNCHECKED);
+        ParsedPage page = CalculateGrid(dialog, m3);
+        EXPECT_EQ(page.ValueOf(u"Kappa"), Cell(0.57661290322580638, 5, false)) << page.CellsText();
+        EXPECT_EQ(page.ValueOf(u"Standard error"), Cell(0.078034426071116644, 5, false));
+        EXPECT_EQ(page.ValueOf(u"95% CI"), IntervalCell(0.42366542812641778, 0.72956037832519494, 5));
+        CheckDlgButton(dialog, IDC_CALC_OPTION, BST_CHECKED);
+        CheckDlgButton(dialog, IDC_CALC_OPTION_A, BST_CHECKED);
+        CheckDlgButton(dialog, IDC_CALC_OPTION_B, BST_UNCHECKED);
+        page = CalculateGrid(dialog, {});
+        EXPECT_EQ(page.ValueOf(u"Weighted kappa"), Cell(0.62809917355371891, 5, false)) << page.CellsText();
+        EXPECT_EQ(page.ValueOf(u"Use weights (weighted kappa)"), u"Linear weights");
+        CheckDlgButton(dialog, IDC_CALC_OPTION_A, BST_UNCHECKED);
+        CheckDlgButton(dialog, IDC_CALC_OPTION_B, BST_CHECKED);
+        page = CalculateGrid(dialog, {});
+        EXPECT_EQ(page.ValueOf(u"Weighted kappa"), Cell(0.68220338983050854, 5, false));
+        EXPECT_EQ(page.ValueOf(u"Standard error"), Cell(0.079260989583464406, 5, false));
+    });
+    Open(kRepeatLastCommand, IDD_CALC_AGREEMENT, [&](HWND dialog) {
+        EXPECT_EQ(TextOf(dialog, GridItem(3, 3)), u"14");
+        EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_CALC_OPTION), BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_CALC_OPTION_B), BST_CHECKED);
+        // Rows 1..3 and columns 1..2 are no square: no page.
+        Type(dialog, GridItem(1, 3), u"");
+        Type(dialog, GridItem(2, 3), u"");
+        Type(dialog, GridItem(3, 3), u"");
+        EXPECT_TRUE(CalculateGrid(dialog, {}).tables.empty());
+    });
+}
+
 // A page that cannot be begun (here: its view has no placeholder to stand
 // over): Print and Save do nothing instead of printing or saving nothing,
 // and the inputs are still remembered.
