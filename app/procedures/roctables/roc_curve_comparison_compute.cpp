@@ -11,6 +11,7 @@
 #include "app/document/variables_list.h"
 #include "app/formula/checked_math.h"
 #include "app/framework/short_reports.h"
+#include "app/procedures/common/average_ranks.h"
 #include "app/procedures/common/correlation.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/statsupport/roc_curve.h"
@@ -110,24 +111,28 @@ bool KeepCurvePoints(RocCurveResult& curve)
     return true;
 }
 
-// Group g's values of variable v into the scratch vector from index 1.
-void CopyGroup(int32_t v, int32_t first, int32_t count, int32_t scratch)
+// Hanley and McNeil: the average ranks of variable c within each group,
+// in case order, into the vectors DeLong's placement values would take
+// (2c + 6 the positives, 2c + 7 the negatives). Ranked once per variable,
+// so that each pair's Spearman rho is Pearson's r of two rank vectors
+// whose cases belong together, and the variables stay as read.
+bool RankWithinGroups(const P& p, int32_t c)
 {
-    CopyWorkVectorRange(v, scratch, first, 1, count);
+    CopyWorkVectorRange(c, kRocComparisonSecondScratch, 1, 1, p.positiveCount);
+    if (!AssignAverageRanks(kRocComparisonSecondScratch, PositivePlacementVector(c), p.positiveCount)) return false;
+    CopyWorkVectorRange(c, kRocComparisonSecondScratch, p.positiveCount + 1, 1, p.negativeCount);
+    return AssignAverageRanks(kRocComparisonSecondScratch, NegativePlacementVector(c), p.negativeCount);
 }
 
-// Spearman's rho of the two variables over one group, on copies so that
-// the variables stay as read; a variable without spread gives 0.
+// Spearman's rho over one group from the rank vectors; a variable without
+// spread gives 0.
 bool GroupRankCorrelation(const P& p, int32_t c, int32_t d, bool positives, double& rho)
 {
-    const int32_t first = positives ? 1 : p.positiveCount + 1;
     const int32_t count = positives ? p.positiveCount : p.negativeCount;
-    CopyGroup(c, first, count, kRocComparisonFirstScratch);
-    CopyGroup(d, first, count, kRocComparisonSecondScratch);
+    const int32_t vc = positives ? PositivePlacementVector(c) : NegativePlacementVector(c);
+    const int32_t vd = positives ? PositivePlacementVector(d) : NegativePlacementVector(d);
     double pValue = 0.0, low = 0.0, high = 0.0;
-    if (!ComputeSpearmanCorrelation(kRocComparisonFirstScratch, kRocComparisonSecondScratch, count, rho, pValue, low,
-                                    high))
-        rho = 0.0;
+    if (!ComputePearsonCorrelation(vc, vd, count, rho, pValue, low, high)) rho = 0.0;
     return !LongOperation.CancelRequested;
 }
 
@@ -329,6 +334,7 @@ bool ComputeRocCurveComparison(P& p)
             p.showGraph = 0;
             return false;
         }
+        if (p.standardErrorMethod == kRocComparisonHanleyMcNeil && !RankWithinGroups(p, c)) return false;
         for (int32_t d = c + 1; d <= p.curveCount; ++d)
             if (!ComputePair(p, c, d)) return false;
     }

@@ -11,10 +11,11 @@
 // Work vectors: 1..curveCount the variables' values per case, 29 the group
 // (1 positive, 2 negative); after the sort by group the positives are
 // cases 1..positiveCount. 27 and 28 hold one curve's two groups while its
-// area is computed, then a pair's two variables of one group while they
-// are rank-correlated. For curve c, 2c + 6 and 2c + 7 receive the DeLong
-// placement values of the positives and of the negatives in case order
-// within the group; the ROC core's scratch is 26.
+// area is computed, then serve the ranking. For curve c, 2c + 6 and 2c + 7
+// receive the DeLong placement values of the positives and of the
+// negatives in case order within the group, or under Hanley and McNeil
+// the variable's average ranks within each group; the ROC core's scratch
+// is 26.
 #pragma once
 
 #include <cstdint>
