@@ -10,7 +10,6 @@
 #include "app/framework/analysis_types.h"
 #include "app/framework/procedure_items.h"
 #include "app/framework/procedure_lifecycle.h"
-#include "app/framework/recall_registry.h"
 #include "app/framework/script_arguments.h"
 #include "app/framework/script_settings.h"
 #include "app/framework/variables_dialog.h"
@@ -18,7 +17,6 @@
 #include "app/graphs/graph_window.h"
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/common/value_coding_block.h"
-#include "app/procedures/roctables/roc_curve_analysis_graph.h"
 #include "app/procedures/roctables/roc_curve_comparison_graph.h"
 #include "app/procedures/roctables/roc_curve_comparison_report.h"
 #include "lang/descriptive_ids.h"
@@ -69,6 +67,10 @@ bool Compute(P& p)
 {
     if (p.standardErrorMethod != kRocComparisonHanleyMcNeil) p.standardErrorMethod = kRocComparisonDeLong;
     if (p.intervalMethod != 1) p.intervalMethod = 0;
+    // A script line, or a block that kept none, codes the classification
+    // by its variable's properties.
+    if (p.classCoding.valueCount == 0 && p.classCoding.textCount == 0)
+        p.classCoding = ValueCodingOfVariable(WideView(p.classificationName));
     if (!PrepareRocComparisonCurves(p)) return false;
     return ComputeRocCurveComparison(p);
 }
@@ -125,28 +127,28 @@ constexpr auto MakeOptions(std::index_sequence<I...>)
 
 constexpr auto kOptions = MakeOptions(std::make_index_sequence<kRocComparisonSlots>());
 
+bool OpensGraph(const void* record)
+{
+    const P& p = *static_cast<const P*>(record);
+    return p.computed != 0 && p.showGraph != 0;
+}
+
+// The coding is no option of the table: it follows the other fields.
+void StoreCoding(uint8_t* block, uint32_t size, const void* record)
+{
+    StoreValueCoding(block, size, B::Coding, static_cast<const P*>(record)->classCoding);
+}
+
+const ReportThenGraphSpec kRoad = [] {
+    ReportThenGraphSpec road;
+    road.graph = &kRocCurveComparisonGraph;
+    road.opensGraph = OpensGraph;
+    road.storeBeyondTable = StoreCoding;
+    road.storedMark = B::GraphStoredMark;
+    return road;
+}();
+
 HWND g_lastGraph = nullptr;
-
-void FreeLeftOvers(void* record, GraphRecord* graph, SavedAnalysis* graphItem)
-{
-    if (record) FreeProcedureRecord(kRocCurveComparisonSpec, record);
-    delete graph;
-    FreeSavedAnalysis(graphItem);
-}
-
-bool ReadStoredGraph(const SavedAnalysis& item, GraphRecord& graph)
-{
-    if (!item.blob || item.packed || item.blobSize < kRocCurveComparisonBlockSize) return false;
-    if (ReadBlobInt32(item.blob, item.blobSize, B::GraphStoredMark) == 0) return false;
-    return ReadGraphRecordBytes(item.blob + B::Graph, kGraphRecordSize, graph);
-}
-
-SavedAnalysis* NewFirstItem(const P& p)
-{
-    SavedAnalysis* item = NewProcedureItem(kRocCurveComparisonSpec, &p);
-    if (item) StoreValueCoding(item->blob, item->blobSize, B::Coding, p.classCoding);
-    return item;
-}
 
 } // namespace
 
@@ -179,120 +181,23 @@ bool AskRocCurveComparisonVariables(P& p) { return AskProcedureSettings(kRocCurv
 
 void StoreRocCurveComparisonSettings(WideSpan name, uint8_t* block, const P& p)
 {
-    StoreProcedureSettings(kRocCurveComparisonSpec, name, block, kRocCurveComparisonBlockSize, &p);
-    StoreValueCoding(block, kRocCurveComparisonBlockSize, B::Coding, p.classCoding);
+    StoreReportThenGraphSettings(kRoad, name, block, &p);
 }
 
 void CreateRocCurveComparisonItems(const P& p, SavedAnalysis*& first, SavedAnalysis*& second)
 {
-    first = NewFirstItem(p);
-    second = first ? CopyAsGraphItem(*first, kRocCurveComparisonType, kRocCurveComparisonBlockSize) : nullptr;
+    CreateReportThenGraphItems(kRoad, &p, first, second);
 }
 
 HWND LastRocCurveComparisonGraph() { return g_lastGraph; }
 
-void RunRocCurveComparison(bool fromScript)
-{
-    BeginProcedureOutcome(kRocCurveComparisonSpec);
-    g_lastGraph = nullptr;
-    void* record =
-        NewProcedureRecord(kRocCurveComparisonSpec, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, 0);
-    if (!record) return;
-    P& p = *static_cast<P*>(record);
-    if (fromScript) {
-        if (const ScriptArguments* arguments = CurrentScriptArguments())
-            CopyProcedureScriptArguments(kRocCurveComparisonSpec, *arguments, record);
-        p.classCoding = ValueCodingOfVariable(WideView(p.classificationName));
-    } else if (!AskRocCurveComparisonVariables(p)) {
-        FreeProcedureRecord(kRocCurveComparisonSpec, record);
-        SetCursorKind(0);
-        return;
-    } else {
-        SetProcedureDialogConfirmed();
-    }
-    if (!kRocCurveComparisonSpec.compute(record)) {
-        FreeProcedureRecord(kRocCurveComparisonSpec, record);
-        SetCursorKind(0);
-        return;
-    }
-    SavedAnalysis* first = nullptr;
-    SavedAnalysis* second = nullptr;
-    CreateRocCurveComparisonItems(p, first, second);
-    SavedAnalysis* page = first;
-    const HWND report = ShowProcedureReport(kRocCurveComparisonSpec, record, first);
-    SetProcedureOutcomeWindow(report);
-    GraphRecord* graph = p.computed && p.showGraph ? NewGraphRecord() : nullptr;
-    if (graph && report) {
-        P* owned = &p;
-        g_lastGraph = CreateRocCurveComparisonWindow(owned, graph, second);
-        if (!owned) record = nullptr;
-        // The report's item keeps the graph's settings as the window
-        // started them.
-        GraphWindowState* state = g_lastGraph ? GetGraphWindowState(g_lastGraph) : nullptr;
-        if (page && page->blob && !page->packed && page->blobSize >= kRocCurveComparisonBlockSize && state &&
-            state->graph)
-            WriteGraphRecordBytes(*state->graph, page->blob + B::Graph);
-    }
-    FreeLeftOvers(record, graph, second);
-    SetCursorKind(0);
-}
+void RunRocCurveComparison(bool fromScript) { g_lastGraph = RunReportThenGraph(kRoad, fromScript); }
 
 HWND RerunRocCurveComparison(SavedAnalysis*& item, bool withDialog)
 {
-    BeginProcedureOutcome(kRocCurveComparisonSpec);
     g_lastGraph = nullptr;
-    if (!item || !item->blob || item->blobSize < kRocCurveComparisonBlockSize) return nullptr;
-    void* record = NewProcedureRecord(kRocCurveComparisonSpec, ProcedureRoad::Rerun, 0);
-    if (!record) return nullptr;
-    P& p = *static_cast<P*>(record);
-    LoadProcedureSettings(kRocCurveComparisonSpec, *item, record);
-    HWND window = nullptr;
-    bool go = true;
-    if (withDialog) {
-        go = AskProcedureSettings(kRocCurveComparisonSpec, record, true);
-        if (go) SetProcedureDialogConfirmed();
-    }
-    if (!go || !kRocCurveComparisonSpec.compute(record)) {
-        FreeProcedureRecord(kRocCurveComparisonSpec, record);
-        SetCursorKind(0);
-        return nullptr;
-    }
-    if (withDialog) {
-        WCHAR name[kSavedAnalysisNameCapacity] = {};
-        StoreRocCurveComparisonSettings(WideSpan(name), item->blob, p);
-        SetProcedureAnalysisName(*item, WideView(name));
-    }
-    // The graph's parts before the page takes the item: its stored graph
-    // record and a graph item of its own.
-    GraphRecord* graph = p.computed && p.showGraph ? NewGraphRecord() : nullptr;
-    const bool stored = graph && ReadStoredGraph(*item, *graph);
-    if (graph && !stored) *graph = GraphRecord{};
-    SavedAnalysis* graphItem =
-        graph ? CopyAsGraphItem(*item, kRocCurveComparisonType, kRocCurveComparisonBlockSize) : nullptr;
-    SavedAnalysis* handed = item;
-    item = nullptr; // the page owns it from here, or it was freed
-    window = ShowProcedureReport(kRocCurveComparisonSpec, record, handed);
-    SetProcedureOutcomeWindow(window);
-    if (window && graph && graphItem) {
-        P* owned = &p;
-        if (!stored) {
-            g_lastGraph = CreateRocCurveComparisonWindow(owned, graph, graphItem);
-        } else {
-            // A stored graph keeps its title and axes; an edit renews them.
-            if (withDialog)
-                kRocCurveComparisonGraph.resetScales(owned, graph);
-            else
-                CompleteStoredRocAxes(*graph);
-            g_lastGraph = OpenRecalledRocCurveComparisonWindow(owned, graph, graphItem);
-        }
-        if (!owned) record = nullptr;
-        if (g_lastGraph) {
-            window = g_lastGraph;
-            SetProcedureOutcomeWindow(window);
-        }
-    }
-    FreeLeftOvers(record, graph, graphItem);
-    SetCursorKind(0);
+    const HWND window = RerunReportThenGraph(kRoad, item, withDialog);
+    if (window && GetGraphWindowState(window)) g_lastGraph = window;
     return window;
 }
 

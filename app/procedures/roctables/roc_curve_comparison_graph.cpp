@@ -15,6 +15,7 @@
 #include "app/graphs/shared_routines.h"
 #include "app/graphs/xy_frame.h"
 #include "app/procedures/common/graph_procedure.h"
+#include "app/procedures/roctables/roc_curve_analysis_graph.h"
 #include "app/procedures/roctables/roc_curve_comparison.h"
 #include "app/procedures/roctables/roc_curve_comparison_report.h"
 #include "lang/descriptive_ids.h"
@@ -63,13 +64,6 @@ int32_t LongestCurve(const P& p)
     return longest;
 }
 
-HWND Open(RocComparisonParameters*& record, GraphRecord*& graph, SavedAnalysis*& item, bool recalled)
-{
-    void* handed = record;
-    record = nullptr;
-    return OpenGraphProcedureWindow(kRocCurveComparisonGraph, handed, graph, item, recalled);
-}
-
 } // namespace
 
 constexpr GraphProcedureSpec kRocCurveComparisonGraph = [] {
@@ -82,6 +76,7 @@ constexpr GraphProcedureSpec kRocCurveComparisonGraph = [] {
     g.freeRecords = FreeRocCurveComparisonGraphRecord;
     g.writeGraphInfo = WriteRocCurveComparisonGraphInfo;
     g.resetScales = InInterfaceLanguage<SetupRocCurveComparisonGraph>;
+    g.restoreScales = [](void*, GraphRecord& graph) { CompleteStoredRocAxes(graph); };
     return g;
 }();
 
@@ -172,12 +167,7 @@ HWND CreateRocCurveComparisonWindow(RocComparisonParameters*& record, GraphRecor
     if (!record || !record->computed || !graph) return nullptr;
     UseInterfaceLanguageForGraph();
     SetupRocCurveComparisonGraph(record, graph);
-    return Open(record, graph, item, false);
-}
-
-HWND OpenRecalledRocCurveComparisonWindow(RocComparisonParameters*& record, GraphRecord*& graph,
-                                          SavedAnalysis*& item)
-{
-    if (!record || !record->computed || !graph) return nullptr;
-    return Open(record, graph, item, true);
+    void* handed = record;
+    record = nullptr;
+    return OpenGraphProcedureWindow(kRocCurveComparisonGraph, handed, graph, item, false);
 }

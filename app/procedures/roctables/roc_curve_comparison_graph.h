@@ -29,9 +29,6 @@ extern const GraphProcedureSpec kRocCurveComparisonGraph;
 // Record, graph and item pass to the window (each pointer cleared); nothing
 // opens, and the caller keeps them, when the record was not computed.
 HWND CreateRocCurveComparisonWindow(RocComparisonParameters*& record, GraphRecord*& graph, SavedAnalysis*& item);
-// The same over a graph record as stored (a re-run): recalled.
-HWND OpenRecalledRocCurveComparisonWindow(RocComparisonParameters*& record, GraphRecord*& graph,
-                                          SavedAnalysis*& item);
 
 // The reset callback and the set-up of a new graph: the filter's label as
 // title, the axis titles, both axes 0 to 100 with the remembered steps, the
