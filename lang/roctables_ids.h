@@ -41,6 +41,17 @@
 #define IDS_ROC_GRAPH_Y_AXIS 337
 #define IDS_ROC_GRAPH_AREA 481
 #define IDS_ROC_GRAPH_AREA_P 492
+// The comparison of ROC curves: the curve label whose tenth character is
+// the curve's number, the variable cell, the pair block's rows, its
+// heading and the Hanley-McNeil reference of the pair table.
+#define IDS_ROC_COMPARISON_INFO_VARIABLE 493
+#define IDS_ROC_COMPARISON_CURVE 494
+#define IDS_ROC_COMPARISON_VARIABLE IDS_COCHRAN_VARIABLE  // 495, "Variable"
+#define IDS_ROC_COMPARISON_DIFFERENCE 496
+#define IDS_ROC_COMPARISON_DIFFERENCE_SE 497
+#define IDS_ROC_COMPARISON_DIFFERENCE_CI 498
+#define IDS_ROC_COMPARISON_PAIRS 2683
+#define IDS_ROC_FOOTNOTE_HANLEY_1983 20926
 // The multi-variable tables: the names of their saved items and the
 // message for a saved block that cannot be read.
 #define IDS_CORRELATION_TABLE_ITEM 2801

@@ -6,6 +6,7 @@
 
 #include "app/base/number_format.h"
 #include "app/framework/report_text.h"
+#include "app/graphs/format_dialog.h"
 #include "app/graphs/lines.h"
 #include "app/graphs/markers.h"
 #include "app/probability/incomplete_gamma.h"
@@ -175,4 +176,17 @@ void DrawRocOptimalPointMarker(DrawContext* context, const RocPlotMapping& m, do
 {
     const POINT at = RocDevicePoint(m, sensitivity, specificity);
     DrawMarker(context, at.x + 1, at.y - 1, symbolCode, colourCode);
+}
+
+void SetRocPercentAxis(GraphRecord& g, GraphAxis axis, const RememberedAxisSettings& kept)
+{
+    GraphAxisFields f = ReadGraphAxis(g, axis);
+    f.dataMinimum = f.start = 0.0;
+    f.dataMaximum = f.end = 100.0;
+    f.step = kept.step;
+    f.decimals = kept.decimals;
+    f.tickCount = kept.tickCount;
+    f.minorTickCode = kept.minorTickCode;
+    f.scaleKind = kScaleLinear;
+    WriteGraphAxis(g, axis, f);
 }

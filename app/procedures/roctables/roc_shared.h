@@ -10,6 +10,8 @@
 #include "app/statsupport/work_vectors.h"
 #include "platform/types.h"
 
+struct RememberedAxisSettings;
+
 // The 95% interval of an area: method 0 the exact binomial interval of the
 // proportion area with n cases (an upper limit below the area becomes 1),
 // method 1 area +- 1.96 standard errors held within 0..1.
@@ -76,3 +78,6 @@ void DrawRocMarkers(DrawContext* context, const RocPlotMapping& m, const WorkPai
 // The optimal point's marker, one unit right of and above its position.
 void DrawRocOptimalPointMarker(DrawContext* context, const RocPlotMapping& m, double sensitivity,
                                double specificity, int32_t symbolCode, int32_t colourCode);
+// An axis of percent as a new ROC graph has it: set, linear, 0 to 100 in
+// both range pairs, the step and ticks of the remembered settings.
+void SetRocPercentAxis(GraphRecord& graph, GraphAxis axis, const RememberedAxisSettings& kept);

@@ -4,6 +4,7 @@
 #include "app/procedures/roctables/cronbach_alpha.h"
 #include "app/procedures/roctables/multi_variable_tables.h"
 #include "app/procedures/roctables/roc_curve_analysis.h"
+#include "app/procedures/roctables/roc_curve_comparison.h"
 #include "app/procedures/roctables/serial_measurements.h"
 #include "lang/framework_ids.h"
 
@@ -40,6 +41,9 @@ constexpr ProcedureRegistryRow kRows[] = {
      FromScriptEntry<RunCochranQTest>, 0, nullptr, &kCochranQTestSpec},
     {"RunCronbachAlpha", ID_STATISTICS_CRONBACHS_ALPHA, 0, u"CRONBACHALPHA", "RegisterCronbachAlpha",
      RegisterCronbachAlpha, FromScriptEntry<RunCronbachAlpha>, 0, nullptr, &kCronbachAlphaSpec},
+    // The comparison of ROC curves: the menu and a script line.
+    {"RunRocCurveComparison", ID_STATISTICS_COMPARISON_OF_ROC_CURVES, 0, u"COMPAREROCC", "RegisterRocCurveComparison",
+     RegisterRocCurveComparison, FromScriptEntry<RunRocCurveComparison>, 0, nullptr, &kRocCurveComparisonSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("ROC curves, tables and reliability tests", kRows);
