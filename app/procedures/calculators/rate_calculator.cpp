@@ -70,7 +70,7 @@ void CalcRate(HWND dialog, SummaryDataInputs& inputs)
     WriteCalculatorIntervalRow(IDS_CALC_COUNT_CI, r.countLower, r.countUpper, r.countDecimals, WideView());
     if (r.rate != kMissingReal) {
         WriteCalculatorRatioRow(IDS_CALC_INCIDENCE_RATE, r.rate, r.rateDecimals);
-        WriteCalculatorRatioIntervalRow(IDS_CALC_RATE_CI, r.rateLower, r.rateUpper, r.rateDecimals);
+        WriteCalculatorRatioIntervalRow(IDS_LABEL_CONFIDENCE_INTERVAL_95, r.rateLower, r.rateUpper, r.rateDecimals);
     }
     EndCalculatorSection(CalculatorSection::Results);
 

@@ -124,7 +124,7 @@ void WritePairBlock(const P& p, int32_t c, int32_t d)
     LabelCell(IDS_ROC_COMPARISON_DIFFERENCE_SE, " <sup>a</sup>", true);
     WriteNumberNowrap(se, 3);
     WriteHtml("</td></tr>");
-    LabelCell(IDS_ROC_COMPARISON_DIFFERENCE_CI, nullptr, false);
+    LabelCell(IDS_LABEL_CONFIDENCE_INTERVAL_95, nullptr, false);
     WriteConfidenceInterval(false, difference - kZ95 * se, difference + kZ95 * se, 3);
     WriteHtml("</td></tr>");
     if (se != 0.0) {

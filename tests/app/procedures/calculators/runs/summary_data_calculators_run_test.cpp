@@ -623,7 +623,7 @@ TEST_F(SummaryDataCalculators, TheRateAndTheComparisonOfTwoRates)
         ParsedPage page = Calculate(dialog, rateItems, {u"10", u"1000"});
         EXPECT_EQ(page.ValueOf(u"95% CI of the number of events"), u"4.7954 to 18.3904") << page.CellsText();
         EXPECT_EQ(page.ValueOf(u"Incidence rate"), u"0.01");
-        EXPECT_EQ(page.ValueOf(u"95% CI of the rate"), u"0.004795 to 0.01839");
+        EXPECT_EQ(page.ValueOf(u"95% confidence interval"), u"0.004795 to 0.01839");
         CheckDlgButton(dialog, IDC_CALC_OPTION, BST_CHECKED);
         page = Calculate(dialog, rateItems, {u"10", u"1000"});
         EXPECT_EQ(page.ValueOf(u"Incidence rate"), u"1:100");
