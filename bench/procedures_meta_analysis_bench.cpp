@@ -4,14 +4,13 @@
 // random-effects estimate). The peer is procedures_meta_analysis_timing.R,
 // which times escalc and rma.mh of metafor on the same table. Run by hand:
 // build/bench/procedures_meta_analysis_bench, then the R script.
-#include <benchmark/benchmark.h>
-
-#include <string>
-#include <vector>
-
 #include "app/base/long_operation.h"
 #include "app/procedures/comparisons/meta_analysis.h"
 #include "bench_procedure_line.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,7 +35,10 @@ std::vector<Column> Sheet()
             NumberColumn(u"n2", n2), NumberColumn(u"e2", e2)};
 }
 
-void SetName(WCHAR (&slot)[kNameCapacity], const char16_t* text) { CopyString(WideSpan(slot), WideView(text)); }
+void SetName(WCHAR (&slot)[kNameCapacity], const char16_t* text)
+{
+    CopyString(WideSpan(slot), WideView(text));
+}
 
 void BM_MetaAnalysisOddsRatio(benchmark::State& state)
 {

@@ -1,9 +1,5 @@
 #include "app/procedures/comparisons/meta_analysis.h"
 
-#include <array>
-#include <cstring>
-#include <utility>
-
 #include "app/base/number_format.h"
 #include "app/document/variables_list.h"
 #include "app/formula/checked_math.h"
@@ -13,6 +9,10 @@
 #include "app/framework/procedure_spec.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/procedures/comparisons/meta_analysis_binary.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -35,8 +35,9 @@ bool CompileText(WideView text, uint8_t* code, uint16_t& length)
 
 using KindRoutine = bool (*)(R&);
 constexpr KindRoutine kKindRoutines[kMetaKindCount] = {
-    ComputeMetaOddsRatio,  ComputeMetaContinuousMeasure, ComputeMetaCorrelation,    ComputeMetaProportion,
-    ComputeMetaRelativeRisk, ComputeMetaRiskDifference,  ComputeMetaAreaUnderCurve, ComputeMetaGeneric,
+    ComputeMetaOddsRatio,      ComputeMetaContinuousMeasure, ComputeMetaCorrelation,
+    ComputeMetaProportion,     ComputeMetaRelativeRisk,      ComputeMetaRiskDifference,
+    ComputeMetaAreaUnderCurve, ComputeMetaGeneric,
 };
 
 void ComposeName(const R& r, WideSpan name)
@@ -49,8 +50,8 @@ void ComposeName(const R& r, WideSpan name)
 template <size_t... I>
 constexpr auto NameRows(std::index_sequence<I...>)
 {
-    return std::array<ProcedureOptionRow, sizeof...(I)>{
-        {OptionAt<&R::DataVariables, I>().Stored(B::FirstDataVariable + B::NameStride * static_cast<uint32_t>(I))...}};
+    return std::array<ProcedureOptionRow, sizeof...(I)>{{OptionAt<&R::DataVariables, I>().Stored(
+        B::FirstDataVariable + B::NameStride * static_cast<uint32_t>(I))...}};
 }
 
 // Names: the study variable and data slots 1..slots, then the filter at
@@ -61,18 +62,25 @@ constexpr ProcedureOptionTable<Slots + 10> MetaOptions(uint32_t filterOffset)
     ProcedureOptionTable<Slots + 10> table{};
     table.count = 0;
     table.rows[table.count++] = Option<&R::StudyVariable>().Stored(B::StudyVariable);
-    for (const ProcedureOptionRow& row : NameRows(std::make_index_sequence<Slots>())) table.rows[table.count++] = row;
+    for (const ProcedureOptionRow& row : NameRows(std::make_index_sequence<Slots>()))
+        table.rows[table.count++] = row;
     table.rows[table.count++] = Option<&R::Filter>().Stored(filterOffset);
     table.rows[table.count++] = Option<&R::MetaKind>().Stored(B::MetaKind);
-    table.rows[table.count++] = Option<&R::PooledRowsShown>().Stored(B::PooledRowsShown).Remembered(S::PooledEffects);
-    table.rows[table.count++] = Option<&R::ShowForestPlot>().Stored(B::ShowForestPlot).Remembered(S::ForestPlot);
     table.rows[table.count++] =
-        Option<&R::MarkerSizeByWeight>().Stored(B::MarkerSizeByWeight).Remembered(S::ForestMarkerSizeByWeight);
-    table.rows[table.count++] = Option<&R::PooledAsDiamonds>().Stored(B::PooledAsDiamonds).Remembered(S::ForestDiamonds);
+        Option<&R::PooledRowsShown>().Stored(B::PooledRowsShown).Remembered(S::PooledEffects);
+    table.rows[table.count++] =
+        Option<&R::ShowForestPlot>().Stored(B::ShowForestPlot).Remembered(S::ForestPlot);
+    table.rows[table.count++] = Option<&R::MarkerSizeByWeight>()
+                                    .Stored(B::MarkerSizeByWeight)
+                                    .Remembered(S::ForestMarkerSizeByWeight);
+    table.rows[table.count++] =
+        Option<&R::PooledAsDiamonds>().Stored(B::PooledAsDiamonds).Remembered(S::ForestDiamonds);
     table.rows[table.count++] = Option<&R::LogEstimates>().Stored(B::LogEstimates);
-    table.rows[table.count++] = Option<&R::ShowFunnelPlot>().Stored(B::ShowFunnelPlot).Remembered(S::FunnelPlot);
     table.rows[table.count++] =
-        Option<&R::MarkerRandomWeights>().Stored(B::MarkerRandomWeights).Remembered(S::ForestRandomWeights);
+        Option<&R::ShowFunnelPlot>().Stored(B::ShowFunnelPlot).Remembered(S::FunnelPlot);
+    table.rows[table.count++] = Option<&R::MarkerRandomWeights>()
+                                    .Stored(B::MarkerRandomWeights)
+                                    .Remembered(S::ForestRandomWeights);
     return table;
 }
 
@@ -107,7 +115,8 @@ SavedAnalysis* CopyItemAs(const SavedAnalysis& report, uint16_t kind)
 
 constexpr ProcedureSpec kMetaOddsRatioSpec =
     MetaSpecBase().Options(kOddsRatioOptions.rows, kOddsRatioOptions.count);
-constexpr ProcedureSpec kMetaAnalysisSpec = MetaSpecBase().Options(kOtherKindOptions.rows, kOtherKindOptions.count);
+constexpr ProcedureSpec kMetaAnalysisSpec =
+    MetaSpecBase().Options(kOtherKindOptions.rows, kOtherKindOptions.count);
 
 const ProcedureSpec& MetaAnalysisSpecFor(int32_t kind)
 {
@@ -126,7 +135,8 @@ void ComputeMetaHeterogeneity(R& r)
     // is 0 and H has no interval.
     double b = 0.0;
     if (q > df + 1.0) {
-        b = 0.5 * (CheckedLn(q) - CheckedLn(df)) / (CheckedSqrt(2.0 * q) - CheckedSqrt(2.0 * df - 1.0));
+        b = 0.5 * (CheckedLn(q) - CheckedLn(df)) /
+            (CheckedSqrt(2.0 * q) - CheckedSqrt(2.0 * df - 1.0));
     } else {
         const double d = df - 1.0;
         if (!(d > 0.0)) {
@@ -147,7 +157,8 @@ void ComputeMetaHeterogeneity(R& r)
 bool ComputeMetaAnalysis(R& r)
 {
     AddVariableOrFilter(kVariablesList, WideView(r.StudyVariable));
-    for (const auto& name : r.DataVariables) AddVariableOrFilter(kVariablesList, WideView(name));
+    for (const auto& name : r.DataVariables)
+        AddVariableOrFilter(kVariablesList, WideView(name));
     AddVariableOrFilter(kFiltersList, WideView(r.Filter));
     if (!IsFactorTextUsed(WideView(r.StudyVariable))) return false;
 
@@ -161,7 +172,8 @@ bool ComputeMetaAnalysis(R& r)
             continue;
         }
         ++used;
-        compiled = CompileText(WideView(r.DataVariables[s]), r.DataCode[s], r.DataCodeLength[s]) && compiled;
+        compiled = CompileText(WideView(r.DataVariables[s]), r.DataCode[s], r.DataCodeLength[s]) &&
+                   compiled;
     }
     if (used < r.RequiredVariables) return false;
 
@@ -180,10 +192,12 @@ bool ComputeMetaAnalysis(R& r)
 
 void StoreMetaAnalysisParameters(WideSpan name, uint8_t* block, const R& r)
 {
-    StoreProcedureSettings(MetaAnalysisSpecFor(r.MetaKind), name, block, kMetaAnalysisBlockSize, &r);
+    StoreProcedureSettings(MetaAnalysisSpecFor(r.MetaKind), name, block, kMetaAnalysisBlockSize,
+                           &r);
 }
 
-void CreateMetaAnalysisSavedItems(const R& r, SavedAnalysis*& report, SavedAnalysis*& forest, SavedAnalysis*& funnel)
+void CreateMetaAnalysisSavedItems(const R& r, SavedAnalysis*& report, SavedAnalysis*& forest,
+                                  SavedAnalysis*& funnel)
 {
     report = forest = funnel = nullptr;
     report = NewProcedureAnalysis(static_cast<uint32_t>(r.AnalysisTypeId), kMetaAnalysisBlockSize);

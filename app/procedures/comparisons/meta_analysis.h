@@ -8,11 +8,11 @@
 // module.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "app/document/saved_analyses.h"
 #include "app/procedures/comparisons/meta_analysis_record.h"
+
+#include <cstdint>
 
 struct ProcedureSpec;
 
@@ -21,7 +21,8 @@ struct ProcedureSpec;
 constexpr uint32_t kMetaAnalysisBlockSize = 56376;
 namespace MetaAnalysisBlob {
 constexpr uint32_t StudyVariable = 0;
-constexpr uint32_t FirstDataVariable = 528; // slot k (0-based) at FirstDataVariable + NameStride x k
+constexpr uint32_t FirstDataVariable =
+    528; // slot k (0-based) at FirstDataVariable + NameStride x k
 constexpr uint32_t NameStride = 528;
 // The odds-ratio kind keeps its filter where the others keep data slot 5.
 constexpr uint32_t OddsRatioFilter = 2640;
@@ -66,8 +67,8 @@ void StoreMetaAnalysisParameters(WideSpan name, uint8_t* block, const MetaAnalys
 // The three items of a run, one saved-analysis id and one name: the report
 // (kind 0), the forest plot (1) and the funnel plot (2), each with its own
 // copy of the block. When memory runs out the later items are none.
-void CreateMetaAnalysisSavedItems(const MetaAnalysisRecord& record, SavedAnalysis*& report, SavedAnalysis*& forest,
-                                  SavedAnalysis*& funnel);
+void CreateMetaAnalysisSavedItems(const MetaAnalysisRecord& record, SavedAnalysis*& report,
+                                  SavedAnalysis*& forest, SavedAnalysis*& funnel);
 
 // The kinds that are not built yet: each answers false and pools nothing.
 bool ComputeMetaContinuousMeasure(MetaAnalysisRecord& record);

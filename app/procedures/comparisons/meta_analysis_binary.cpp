@@ -1,12 +1,12 @@
 #include "app/procedures/comparisons/meta_analysis_binary.h"
 
-#include <cstdint>
-#include <limits>
-
 #include "app/base/number_format.h"
 #include "app/formula/checked_math.h"
 #include "app/framework/short_reports.h"
 #include "app/procedures/comparisons/meta_analysis_pooling.h"
+
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -26,7 +26,8 @@ int32_t TruncateCount(double x)
 }
 
 // The four cells of a study.
-struct Cells {
+struct Cells
+{
     double a, b, c, d;
     double N1() const { return a + b; }
     double N2() const { return c + d; }
@@ -43,7 +44,8 @@ double RiskDifferenceSE(const Cells& x)
     return CheckedSqrt(x.a * x.b / CheckedPower(x.N1(), 3) + x.c * x.d / CheckedPower(x.N2(), 3));
 }
 
-class BinaryKind final : public MetaKindSteps {
+class BinaryKind final : public MetaKindSteps
+{
 public:
     explicit BinaryKind(int32_t kind) : kind_(kind) {}
 
@@ -60,7 +62,8 @@ public:
 
         Cells x{v[1], v[0] - v[1], v[3], v[2] - v[3]};
         if (kind_ != kMetaRiskDifference) {
-            if ((x.a == 0.0 && x.c == 0.0) || (x.b == 0.0 && x.d == 0.0)) return MetaRowResult::Excluded;
+            if ((x.a == 0.0 && x.c == 0.0) || (x.b == 0.0 && x.d == 0.0))
+                return MetaRowResult::Excluded;
             if (x.a == 0.0 || x.b == 0.0 || x.c == 0.0 || x.d == 0.0) {
                 x = x.Corrected();
                 s.Corrected = 1;
@@ -75,9 +78,10 @@ public:
     {
         switch (kind_) {
         case kMetaOddsRatio: {
-            const double variance = (sumPR_ / (sumR_ * sumR_) + (sumPS_ + sumQR_) / (sumR_ * sumS_) +
-                                     sumQS_ / (sumS_ * sumS_)) /
-                                    2.0;
+            const double variance =
+                (sumPR_ / (sumR_ * sumR_) + (sumPS_ + sumQR_) / (sumR_ * sumS_) +
+                 sumQS_ / (sumS_ * sumS_)) /
+                2.0;
             estimate = CheckedLn(sumR_ / sumS_);
             se = CheckedSqrt(variance);
             break;
@@ -98,13 +102,18 @@ public:
         return kind_ == kMetaRiskDifference ? s.Effect : CheckedLn(s.Effect);
     }
 
-    double BackTransform(double y) const override { return kind_ == kMetaRiskDifference ? y : CheckedExp(y); }
+    double BackTransform(double y) const override
+    {
+        return kind_ == kMetaRiskDifference ? y : CheckedExp(y);
+    }
 
 private:
     // The six checks in their order; the first that fails writes the page.
-    bool Check(const MetaAnalysisRecord& r, const MetaStudy& s, const double (&v)[kMetaDataSlots], int32_t row) const
+    bool Check(const MetaAnalysisRecord& r, const MetaStudy& s, const double (&v)[kMetaDataSlots],
+               int32_t row) const
     {
-        struct Rule {
+        struct Rule
+        {
             bool fails;
             int32_t reason;
             int32_t slot1, slot2; // slot2 -1: one variable named
@@ -119,8 +128,10 @@ private:
         };
         for (const Rule& rule : rules) {
             if (!rule.fails) continue;
-            const WideView second = rule.slot2 < 0 ? WideView() : WideView(r.DataVariables[rule.slot2]);
-            WriteInvalidRowReportFor(rule.reason, kMetaAnalysisReportId, static_cast<uint32_t>(r.TitleStringId),
+            const WideView second =
+                rule.slot2 < 0 ? WideView() : WideView(r.DataVariables[rule.slot2]);
+            WriteInvalidRowReportFor(rule.reason, kMetaAnalysisReportId,
+                                     static_cast<uint32_t>(r.TitleStringId),
                                      WideView(r.DataVariables[rule.slot1]), second, row);
             return false;
         }
@@ -178,7 +189,8 @@ private:
         default:
             sumW_ += n1 * n2 / n;
             sumD_ += (x.a * n2 - x.c * n1) / n;
-            sumV_ += (x.a * x.b * CheckedPower(n2, 3) + x.c * x.d * CheckedPower(n1, 3)) / (n1 * n2 * n * n);
+            sumV_ += (x.a * x.b * CheckedPower(n2, 3) + x.c * x.d * CheckedPower(n1, 3)) /
+                     (n1 * n2 * n * n);
             break;
         }
     }
@@ -196,8 +208,17 @@ bool ComputeBinaryKind(MetaAnalysisRecord& r, int32_t kind)
 
 } // namespace
 
-bool ComputeMetaOddsRatio(MetaAnalysisRecord& record) { return ComputeBinaryKind(record, kMetaOddsRatio); }
+bool ComputeMetaOddsRatio(MetaAnalysisRecord& record)
+{
+    return ComputeBinaryKind(record, kMetaOddsRatio);
+}
 
-bool ComputeMetaRelativeRisk(MetaAnalysisRecord& record) { return ComputeBinaryKind(record, kMetaRelativeRisk); }
+bool ComputeMetaRelativeRisk(MetaAnalysisRecord& record)
+{
+    return ComputeBinaryKind(record, kMetaRelativeRisk);
+}
 
-bool ComputeMetaRiskDifference(MetaAnalysisRecord& record) { return ComputeBinaryKind(record, kMetaRiskDifference); }
+bool ComputeMetaRiskDifference(MetaAnalysisRecord& record)
+{
+    return ComputeBinaryKind(record, kMetaRiskDifference);
+}

@@ -1,8 +1,5 @@
 #include "app/procedures/comparisons/meta_analysis_pooling.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
@@ -10,6 +7,9 @@
 #include "app/formula/formula_evaluation.h"
 #include "app/worksheet/worksheet_store.h"
 #include "support/memory.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -25,7 +25,8 @@ MetaStudy* AllocateStudy()
 
 // The record's compiled filter, study name and data slots, read a block of
 // rows at a time.
-struct MetaRowReaders {
+struct MetaRowReaders
+{
     RowBlockReader filter;
     RowBlockReader study;
     RowBlockReader data[kMetaDataSlots];
@@ -50,8 +51,8 @@ struct MetaRowReaders {
 // The study's name into label and its values, or false when the row is not
 // usable (no name, or a data slot in use that gives no number; the later
 // slots are not evaluated).
-bool ReadStudyRow(const MetaAnalysisRecord& r, MetaRowReaders& readers, uint32_t i, WCHAR (&label)[kNameCapacity],
-                  double (&values)[kMetaDataSlots])
+bool ReadStudyRow(const MetaAnalysisRecord& r, MetaRowReaders& readers, uint32_t i,
+                  WCHAR (&label)[kNameCapacity], double (&values)[kMetaDataSlots])
 {
     double number = 0.0;
     label[0] = 0;
@@ -66,7 +67,11 @@ bool ReadStudyRow(const MetaAnalysisRecord& r, MetaRowReaders& readers, uint32_t
     return true;
 }
 
-enum class LoopEnd : uint8_t { Done, Stopped };
+enum class LoopEnd : uint8_t
+{
+    Done,
+    Stopped
+};
 
 // Step 1: the study list from the worksheet.
 LoopEnd ReadStudies(MetaAnalysisRecord& r, MetaKindSteps& kind, bool& failed)
@@ -74,12 +79,13 @@ LoopEnd ReadStudies(MetaAnalysisRecord& r, MetaKindSteps& kind, bool& failed)
     failed = false;
     MetaRowReaders readers(r);
     MetaStudy** link = &r.StudyList;
-    while (*link != nullptr) link = &(*link)->Next;
+    while (*link != nullptr)
+        link = &(*link)->Next;
     WCHAR label[kNameCapacity];
     double values[kMetaDataSlots];
     for (int32_t first = 1; first <= LastUsedRow; first += static_cast<int32_t>(kRowBlockSize)) {
-        const uint32_t count =
-            static_cast<uint32_t>(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
+        const uint32_t count = static_cast<uint32_t>(
+            std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
         readers.Read(r, first, count);
         for (uint32_t i = 0; i < count; ++i) {
             if (PollThrottleStep()) return LoopEnd::Stopped;
@@ -109,9 +115,7 @@ LoopEnd ReadStudies(MetaAnalysisRecord& r, MetaKindSteps& kind, bool& failed)
                 study->Included = 0;
                 study->Effect = kMissingReal;
                 break;
-            case MetaRowResult::Invalid:
-                failed = true;
-                return LoopEnd::Done;
+            case MetaRowResult::Invalid: failed = true; return LoopEnd::Done;
             }
         }
     }
@@ -168,7 +172,10 @@ void FinishAxis(MetaAnalysisRecord& r)
 
 } // namespace
 
-void FailMetaStudyAllocationsAfter(int32_t successes) { g_nodesBeforeFailure = successes; }
+void FailMetaStudyAllocationsAfter(int32_t successes)
+{
+    g_nodesBeforeFailure = successes;
+}
 
 void WidenMetaAxis(MetaAnalysisRecord& r, double lower, double upper)
 {

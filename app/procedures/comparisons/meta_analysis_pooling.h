@@ -21,19 +21,21 @@
 // pooled fields keep the runner's presets.
 #pragma once
 
-#include <cstdint>
-
 #include "app/procedures/comparisons/meta_analysis_record.h"
 
+#include <cstdint>
+
 // What a kind made of one usable row.
-enum class MetaRowResult : uint8_t {
+enum class MetaRowResult : uint8_t
+{
     Counted,  // the study enters the pooling
     Excluded, // kept in the list with Included 0 and Effect kMissingReal
     Invalid,  // a check failed; the invalid-row page is written
 };
 
 // The kind's own part of the frame.
-class MetaKindSteps {
+class MetaKindSteps
+{
 public:
     virtual ~MetaKindSteps() = default;
     // Stores the row's values (values[slot], the data slots in use as read)

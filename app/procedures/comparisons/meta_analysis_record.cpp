@@ -1,9 +1,9 @@
 #include "app/procedures/comparisons/meta_analysis_record.h"
 
-#include <cstring>
-
 #include "app/formula/checked_math.h"
 #include "support/memory.h"
+
+#include <cstring>
 
 namespace {
 

@@ -12,8 +12,6 @@
 // copied byte for byte and given its own study list.
 #pragma once
 
-#include <cstdint>
-
 #include "app/base/bounded_strings.h"
 #include "app/formula/formula_code.h"
 #include "lang/comparisons_ids.h"
@@ -22,6 +20,8 @@
 #include "lang/regression_ids.h"
 #include "platform/types.h"
 
+#include <cstdint>
+
 constexpr int32_t kMetaKindCount = 8;
 constexpr int32_t kMetaDataSlots = 6;
 // The procedure id of the report pages and of the forest plot's window;
@@ -29,7 +29,8 @@ constexpr int32_t kMetaDataSlots = 6;
 constexpr int32_t kMetaAnalysisReportId = 1830;
 constexpr int32_t kMetaFunnelPlotReportId = 1895;
 
-enum MetaKind : int32_t {
+enum MetaKind : int32_t
+{
     kMetaOddsRatio = 1,
     kMetaContinuousMeasure = 2,
     kMetaCorrelation = 3,
@@ -40,7 +41,8 @@ enum MetaKind : int32_t {
     kMetaGeneric = 8,
 };
 
-struct MetaStudy {
+struct MetaStudy
+{
     MetaStudy* Next;
     // Counts of the two-group kinds (truncated toward zero); Total1 is also
     // the sample size of the correlation and proportion kinds.
@@ -59,7 +61,8 @@ struct MetaStudy {
     uint8_t Corrected;
 };
 
-struct MetaAnalysisRecord {
+struct MetaAnalysisRecord
+{
     double AxisMinimum, AxisMaximum;
     double SEAxisMinimum, SEAxisMaximum;
     double FixedEstimate, FixedStandardError, FixedLower, FixedUpper, FixedZ;
@@ -102,7 +105,8 @@ struct MetaAnalysisRecord {
 };
 
 // One row of the kinds table.
-struct MetaKindRow {
+struct MetaKindRow
+{
     int32_t MetaKind;
     int32_t AnalysisTypeId;
     int32_t MenuCommand;
@@ -114,25 +118,25 @@ struct MetaKindRow {
     int32_t TitleStringId;
 };
 
-// The eight kinds, in kind order (row k - 1 is kind k): kind, type, menu command, dialog kind, help topic, ratio, required
-// variables, effect label, title.
+// The eight kinds, in kind order (row k - 1 is kind k): kind, type, menu command, dialog kind, help
+// topic, ratio, required variables, effect label, title.
 inline constexpr MetaKindRow MetaKindDefaults[kMetaKindCount] = {
-    {kMetaOddsRatio, 1000, ID_STATISTICS_META_ANALYSIS_ODDS_RATIO, 29, 569, 1, 4, IDS_LOGISTIC_ODDS_RATIO,
-     IDS_META_ODDS_RATIO_TITLE},
+    {kMetaOddsRatio, 1000, ID_STATISTICS_META_ANALYSIS_ODDS_RATIO, 29, 569, 1, 4,
+     IDS_LOGISTIC_ODDS_RATIO, IDS_META_ODDS_RATIO_TITLE},
     {kMetaContinuousMeasure, 1020, ID_STATISTICS_META_ANALYSIS_CONTINUOUS_MEASURE, 30, 570, 0, 6,
      IDS_META_CONTINUOUS_EFFECT, IDS_META_CONTINUOUS_TITLE},
-    {kMetaCorrelation, 1010, ID_STATISTICS_META_ANALYSIS_CORRELATION, 43, 787, 0, 2, IDS_META_CORRELATION_EFFECT,
-     IDS_META_CORRELATION_TITLE},
-    {kMetaProportion, 1012, ID_STATISTICS_META_ANALYSIS_PROPORTION, 44, 788, 0, 2, IDS_META_PROPORTION_EFFECT,
-     IDS_META_PROPORTION_TITLE},
+    {kMetaCorrelation, 1010, ID_STATISTICS_META_ANALYSIS_CORRELATION, 43, 787, 0, 2,
+     IDS_META_CORRELATION_EFFECT, IDS_META_CORRELATION_TITLE},
+    {kMetaProportion, 1012, ID_STATISTICS_META_ANALYSIS_PROPORTION, 44, 788, 0, 2,
+     IDS_META_PROPORTION_EFFECT, IDS_META_PROPORTION_TITLE},
     {kMetaRelativeRisk, 1014, ID_STATISTICS_META_ANALYSIS_RELATIVE_RISK, 42, 786, 1, 4,
      IDS_META_RELATIVE_RISK_EFFECT, IDS_VARS_TITLE_META_RISK_RATIO},
     {kMetaRiskDifference, 1016, ID_STATISTICS_META_ANALYSIS_RISK_DIFFERENCE, 45, 795, 0, 4,
      IDS_META_RISK_DIFFERENCE_EFFECT, IDS_VARS_TITLE_META_RISK_DIFFERENCE},
     {kMetaAreaUnderCurve, 1018, ID_STATISTICS_META_ANALYSIS_AREA_UNDER_ROC_CURVE, 46, 798, 0, 2,
      IDS_META_AREA_UNDER_CURVE_EFFECT, IDS_META_AREA_UNDER_CURVE_TITLE},
-    {kMetaGeneric, 1022, ID_STATISTICS_META_ANALYSIS_GENERIC, 50, 824, 0, 2, IDS_META_GENERIC_EFFECT,
-     IDS_META_GENERIC_TITLE},
+    {kMetaGeneric, 1022, ID_STATISTICS_META_ANALYSIS_GENERIC, 50, 824, 0, 2,
+     IDS_META_GENERIC_EFFECT, IDS_META_GENERIC_TITLE},
 };
 
 // The kind's row into the record (dialog kind, help, type, ratio flag,

@@ -1,33 +1,35 @@
 // The meta-analysis record: the kinds table into the record, the effect in
 // axis units, copying and freeing the study list, and I-squared with its
 // interval from Q (the values by isq() of r/meta_analysis_binary.R).
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-
 #include "app/procedures/comparisons/meta_analysis.h"
 #include "app/procedures/comparisons/meta_analysis_record.h"
 #include "support/memory.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
 constexpr double kMissing = 1.7976931348623157e308;
 
-struct RecordDeleter {
+struct RecordDeleter
+{
     void operator()(MetaAnalysisRecord* r) const { FreeMetaAnalysisRecords(r); }
 };
 using RecordPtr = std::unique_ptr<MetaAnalysisRecord, RecordDeleter>;
 
 TEST(MetaAnalysisRecord, KindDefaultsFillTheRecord)
 {
-    struct Case {
+    struct Case
+    {
         int32_t kind, type, dialog, help, required;
         uint8_t ratio;
     };
     const Case cases[] = {
-        {1, 1000, 29, 569, 4, 1}, {2, 1020, 30, 570, 6, 0}, {3, 1010, 43, 787, 2, 0}, {4, 1012, 44, 788, 2, 0},
-        {5, 1014, 42, 786, 4, 1}, {6, 1016, 45, 795, 4, 0}, {7, 1018, 46, 798, 2, 0}, {8, 1022, 50, 824, 2, 0},
+        {1, 1000, 29, 569, 4, 1}, {2, 1020, 30, 570, 6, 0}, {3, 1010, 43, 787, 2, 0},
+        {4, 1012, 44, 788, 2, 0}, {5, 1014, 42, 786, 4, 1}, {6, 1016, 45, 795, 4, 0},
+        {7, 1018, 46, 798, 2, 0}, {8, 1022, 50, 824, 2, 0},
     };
     for (const Case& c : cases) {
         RecordPtr r(NewMetaAnalysisRecord());
@@ -53,7 +55,8 @@ TEST(MetaAnalysisRecord, KindDefaultsFillTheRecord)
 
 TEST(MetaAnalysisRecord, EffectInAxisUnits)
 {
-    struct Case {
+    struct Case
+    {
         uint8_t logEstimates, ratio;
         double value, expected;
     };
@@ -68,7 +71,8 @@ TEST(MetaAnalysisRecord, EffectInAxisUnits)
         RecordPtr r(NewMetaAnalysisRecord());
         r->LogEstimates = c.logEstimates;
         r->RatioMeasure = c.ratio;
-        EXPECT_NEAR(EffectToAxisUnits(*r, c.value), c.expected, 1e-15) << int(c.logEstimates) << int(c.ratio);
+        EXPECT_NEAR(EffectToAxisUnits(*r, c.value), c.expected, 1e-15)
+            << int(c.logEstimates) << int(c.ratio);
     }
 }
 
@@ -124,17 +128,18 @@ TEST(MetaAnalysisRecord, FreeingNoneIsAllowed)
 // the small-Q branch with B = sqrt((1 / (2d)) (1 - 1 / (3 d^2))).
 TEST(MetaAnalysisHeterogeneity, ISquaredAndItsIntervalEqualR)
 {
-    struct Case {
+    struct Case
+    {
         double q;
         int32_t k;
         double i2, lower, upper;
     };
     const Case cases[] = {
-        {3, 5, 0, 0, 72.272231899444733},     // small Q: the product form, not 73.9
+        {3, 5, 0, 0, 72.272231899444733},                    // small Q: the product form, not 73.9
         {20, 6, 75, 43.390932662055974, 88.959365886230131}, // Q > df + 1
         {7.5, 4, 60, 0, 86.647058457241059},
-        {1, 2, 0, kMissing, kMissing},        // d = 0: no interval, I^2 still given
-        {0, 2, 0, 0, 0},                      // Q = 0: nothing computed
+        {1, 2, 0, kMissing, kMissing}, // d = 0: no interval, I^2 still given
+        {0, 2, 0, 0, 0},               // Q = 0: nothing computed
     };
     for (const Case& c : cases) {
         RecordPtr r(NewMetaAnalysisRecord());

@@ -10,16 +10,6 @@
 // Every expected number is printed by ../r/meta_analysis_binary.R (metafor
 // 3.8.1: escalc, rma.mh, rma; the risk difference's variance, tau^2, the
 // random effects and I-squared written out in base R).
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-#include <fstream>
-#include <limits>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/document/saved_analyses.h"
@@ -28,6 +18,15 @@
 #include "app/procedures/comparisons/meta_analysis_pooling.h"
 #include "app/procedures/comparisons/meta_analysis_record.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,7 +51,8 @@ void SetName(WCHAR (&slot)[kNameCapacity], std::u16string_view text)
     CopyString(WideSpan(slot, kNameCapacity), WideView(std::u16string(text)));
 }
 
-struct RecordDeleter {
+struct RecordDeleter
+{
     void operator()(R* r) const { FreeMetaAnalysisRecords(r); }
 };
 using RecordPtr = std::unique_ptr<R, RecordDeleter>;
@@ -74,7 +74,8 @@ RecordPtr Record(int32_t kind, std::u16string_view filter = u"keep=1")
 std::vector<const MetaStudy*> Studies(const R& r)
 {
     std::vector<const MetaStudy*> list;
-    for (const MetaStudy* s = r.StudyList; s != nullptr; s = s->Next) list.push_back(s);
+    for (const MetaStudy* s = r.StudyList; s != nullptr; s = s->Next)
+        list.push_back(s);
     return list;
 }
 
@@ -83,9 +84,13 @@ void ExpectNear(double actual, double expected, const std::string& what)
     EXPECT_NEAR(actual, expected, 1e-10 * std::fabs(expected) + 1e-15) << what;
 }
 
-class MetaAnalysisBinaryRuns : public ProcedureTest {
+class MetaAnalysisBinaryRuns : public ProcedureTest
+{
 protected:
-    static void BuildFixture() { ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadFixture("meta_binary.csv"))); }
+    static void BuildFixture()
+    {
+        ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadFixture("meta_binary.csv")));
+    }
     static bool Compute(R& r, RunCapture& run)
     {
         bool answer = false;
@@ -100,13 +105,16 @@ protected:
     }
 };
 
-struct StudyRow {
+struct StudyRow
+{
     double effect, se, lower, upper; // effect kMissing: excluded
 };
-struct Pooled {
+struct Pooled
+{
     double estimate, se, lower, upper, z;
 };
-struct KindCase {
+struct KindCase
+{
     const char* what;
     int32_t kind;
     std::vector<StudyRow> studies; // in row order
@@ -125,7 +133,8 @@ struct KindCase {
 const KindCase kKindCases[] = {
     {"odds ratio",
      kMetaOddsRatio,
-     {// exp(yi), sqrt(vi), exp(yi -/+ 1.96 sqrt(vi)) of escalc("OR", add = 1/2, to = "only0", drop00 = TRUE)
+     {// exp(yi), sqrt(vi), exp(yi -/+ 1.96 sqrt(vi)) of escalc("OR", add = 1/2, to = "only0",
+      // drop00 = TRUE)
       {0.53181818181818163, 0.3968847219501937, 0.24430259793457132, 1.1577059798117404},
       {0.12871287128712869, 1.5256127581697549, 0.0064713394614803283, 2.560057826295397},
       {0.59154929577464788, 0.45403523993820744, 0.2429452112824346, 1.4403682521022079},
@@ -137,13 +146,15 @@ const KindCase kKindCases[] = {
      {0, 1, 0, 0, 0, 0, 0, 0},
      6,
      // rma.mh(measure = "OR") on the corrected cells: exp(b), se, limits, b / se
-     {0.66274914774465565, 0.16447165537763617, 0.48011809970469049, 0.91485081088680376, -2.5010918678189742},
+     {0.66274914774465565, 0.16447165537763617, 0.48011809970469049, 0.91485081088680376,
+      -2.5010918678189742},
      // rma.mh(...)$QE, sum(1 / vi), tau^2
      3.026248415808019,
      36.260452702423891,
      0,
      // exp(yR), 1 / sqrt(sum w*), limits, yR / se; rma(yi, vi, tau2 = 0) agrees
-     {0.6714733841918199, 0.16606701868660287, 0.4849195603353027, 0.92979649112576945, -2.3983142667524624},
+     {0.6714733841918199, 0.16606701868660287, 0.4849195603353027, 0.92979649112576945,
+      -2.3983142667524624},
      36.260452702423891,
      0,
      0,
@@ -164,11 +175,13 @@ const KindCase kKindCases[] = {
      {0, 1, 0, 0, 0, 0, 0, 0},
      6,
      // rma.mh(measure = "RR") on the corrected cells
-     {0.71299793795475042, 0.13571662807897394, 0.54646700862125797, 0.93027767734842592, -2.4925225112743927},
+     {0.71299793795475042, 0.13571662807897394, 0.54646700862125797, 0.93027767734842592,
+      -2.4925225112743927},
      3.4531814664591813,
      53.735159658095668,
      0,
-     {0.73211879073575725, 0.13641770161588881, 0.56035140062776556, 0.95653892030591026, -2.2857187305447075},
+     {0.73211879073575725, 0.13641770161588881, 0.56035140062776556, 0.95653892030591026,
+      -2.2857187305447075},
      53.735159658095668,
      0,
      0,
@@ -190,11 +203,13 @@ const KindCase kKindCases[] = {
      {0, 0, 0, 1, 1, 0, 0, 0},
      8,
      // sum(D) / sum(W) and sqrt(sum(V) / sum(W)^2), raw cells
-     {-0.048507351130485703, 0.019154667258639423, -0.08605049895741898, -0.010964203303552432, -2.5324037465911706},
+     {-0.048507351130485703, 0.019154667258639423, -0.08605049895741898, -0.010964203303552432,
+      -2.5324037465911706},
      7.7408869814685026,
      5396.9674994068046,
      0.00017023395418984028,
-     {-0.030984557947492962, 0.01472541242694559, -0.059846366304306314, -0.0021227495906796061, -2.1041555271345236},
+     {-0.030984557947492962, 0.01472541242694559, -0.059846366304306314, -0.0021227495906796061,
+      -2.1041555271345236},
      4611.7426623867686,
      9.5710864044671915,
      0,
@@ -203,8 +218,8 @@ const KindCase kKindCases[] = {
      0.15270137863397532},
 };
 
-void ExpectPooled(const Pooled& expected, double estimate, double se, double lower, double upper, double z,
-                  const std::string& what)
+void ExpectPooled(const Pooled& expected, double estimate, double se, double lower, double upper,
+                  double z, const std::string& what)
 {
     ExpectNear(estimate, expected.estimate, what + " estimate");
     ExpectNear(se, expected.se, what + " standard error");
@@ -225,7 +240,8 @@ TEST_F(MetaAnalysisBinaryRuns, RecordEqualsR)
         EXPECT_EQ(r->StudyCount, c.k);
         const auto studies = Studies(*r);
         ASSERT_EQ(studies.size(), c.studies.size());
-        const char16_t* labels[] = {u"Alpha", u"Beta", u"Gamma", u"Delta", u"Epsilon", u"Zeta", u"3", u"Theta"};
+        const char16_t* labels[] = {u"Alpha",   u"Beta", u"Gamma", u"Delta",
+                                    u"Epsilon", u"Zeta", u"3",     u"Theta"};
         for (size_t i = 0; i < studies.size(); ++i) {
             const MetaStudy& s = *studies[i];
             const StudyRow& e = c.studies[i];
@@ -245,13 +261,13 @@ TEST_F(MetaAnalysisBinaryRuns, RecordEqualsR)
             ExpectNear(s.FixedWeight, 1.0 / (e.se * e.se), what + " fixed weight");
             ExpectNear(s.RandomWeight, 1.0 / (e.se * e.se + c.tau2), what + " random weight");
         }
-        ExpectPooled(c.fixed, r->FixedEstimate, r->FixedStandardError, r->FixedLower, r->FixedUpper, r->FixedZ,
-                     "fixed");
+        ExpectPooled(c.fixed, r->FixedEstimate, r->FixedStandardError, r->FixedLower, r->FixedUpper,
+                     r->FixedZ, "fixed");
         ExpectNear(r->QStatistic, c.q, "Q");
         ExpectNear(r->SumFixedWeights, c.sumFixedWeights, "sum of fixed weights");
         ExpectNear(r->TauSquared, c.tau2, "tau^2");
-        ExpectPooled(c.random, r->RandomEstimate, r->RandomStandardError, r->RandomLower, r->RandomUpper, r->RandomZ,
-                     "random");
+        ExpectPooled(c.random, r->RandomEstimate, r->RandomStandardError, r->RandomLower,
+                     r->RandomUpper, r->RandomZ, "random");
         ExpectNear(r->SumRandomWeights, c.sumRandomWeights, "sum of random weights");
         ExpectNear(r->ISquared, c.i2, "I^2");
         ExpectNear(r->ISquaredLower, c.i2Lower, "I^2 lower");
@@ -281,10 +297,10 @@ TEST_F(MetaAnalysisBinaryRuns, NonWholeCountsAreStoredTruncated)
 // + 0.5.
 TEST_F(MetaAnalysisBinaryRuns, RiskDifferenceOfVarianceZeroStaysFinite)
 {
-    ASSERT_TRUE(harness().BuildWorksheet({TextColumn(u"study", {u"A", u"B", u"C", u"D"}),
-                                          NumberColumn(u"n1", {10, 50, 50, 80}), NumberColumn(u"e1", {0, 5, 8, 12}),
-                                          NumberColumn(u"n2", {12, 50, 50, 80}), NumberColumn(u"e2", {0, 9, 11, 20}),
-                                          NumberColumn(u"keep", {1, 1, 1, 1})}));
+    ASSERT_TRUE(harness().BuildWorksheet(
+        {TextColumn(u"study", {u"A", u"B", u"C", u"D"}), NumberColumn(u"n1", {10, 50, 50, 80}),
+         NumberColumn(u"e1", {0, 5, 8, 12}), NumberColumn(u"n2", {12, 50, 50, 80}),
+         NumberColumn(u"e2", {0, 9, 11, 20}), NumberColumn(u"keep", {1, 1, 1, 1})}));
     RecordPtr r = Record(kMetaRiskDifference);
     RunCapture run;
     ASSERT_TRUE(Compute(*r, run));
@@ -294,14 +310,16 @@ TEST_F(MetaAnalysisBinaryRuns, RiskDifferenceOfVarianceZeroStaysFinite)
     EXPECT_EQ(a.Effect, 0.0);
     // rd(..., "zero variance") of ../r/meta_analysis_binary.R
     ExpectNear(a.EffectSE, 0.082396547576219545, "study se");
-    ExpectPooled({-0.07857142857142857, 0.037910205399989433, -0.15287543115540786, -0.0042674259874492804,
-                  -2.0725666807241954},
-                 r->FixedEstimate, r->FixedStandardError, r->FixedLower, r->FixedUpper, r->FixedZ, "fixed");
+    ExpectPooled({-0.07857142857142857, 0.037910205399989433, -0.15287543115540786,
+                  -0.0042674259874492804, -2.0725666807241954},
+                 r->FixedEstimate, r->FixedStandardError, r->FixedLower, r->FixedUpper, r->FixedZ,
+                 "fixed");
     ExpectNear(r->QStatistic, 1.0827119538502192, "Q");
     EXPECT_EQ(r->TauSquared, 0.0);
-    ExpectPooled({-0.067134465518615488, 0.03591879850941377, -0.13753531059706647, 0.0032663795598354972,
-                  -1.8690621152325173},
-                 r->RandomEstimate, r->RandomStandardError, r->RandomLower, r->RandomUpper, r->RandomZ, "random");
+    ExpectPooled({-0.067134465518615488, 0.03591879850941377, -0.13753531059706647,
+                  0.0032663795598354972, -1.8690621152325173},
+                 r->RandomEstimate, r->RandomStandardError, r->RandomLower, r->RandomUpper,
+                 r->RandomZ, "random");
     ExpectNear(r->ISquaredUpper, 57.574212148477898, "I^2 upper");
 }
 
@@ -310,7 +328,8 @@ TEST_F(MetaAnalysisBinaryRuns, RiskDifferenceOfVarianceZeroStaysFinite)
 // nothing is pooled.
 TEST_F(MetaAnalysisBinaryRuns, BadCountsStopAtTheirRow)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         int32_t kind;
         double n1, e1, n2, e2;
@@ -327,10 +346,10 @@ TEST_F(MetaAnalysisBinaryRuns, BadCountsStopAtTheirRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(harness().BuildWorksheet({TextColumn(u"study", {u"A", u"B", u"C"}),
-                                              NumberColumn(u"n1", {20, 30, c.n1}), NumberColumn(u"e1", {2, 3, c.e1}),
-                                              NumberColumn(u"n2", {20, 30, c.n2}), NumberColumn(u"e2", {4, 5, c.e2}),
-                                              NumberColumn(u"keep", {1, 1, 1})}));
+        ASSERT_TRUE(harness().BuildWorksheet(
+            {TextColumn(u"study", {u"A", u"B", u"C"}), NumberColumn(u"n1", {20, 30, c.n1}),
+             NumberColumn(u"e1", {2, 3, c.e1}), NumberColumn(u"n2", {20, 30, c.n2}),
+             NumberColumn(u"e2", {4, 5, c.e2}), NumberColumn(u"keep", {1, 1, 1})}));
         RecordPtr r = Record(c.kind);
         RunCapture run;
         EXPECT_FALSE(Compute(*r, run));
@@ -348,9 +367,10 @@ TEST_F(MetaAnalysisBinaryRuns, BadCountsStopAtTheirRow)
 // Events above the total in group 2 name both of its slots and the row.
 TEST_F(MetaAnalysisBinaryRuns, EventsAboveTheTotalNameBothSlotsAndTheRow)
 {
-    ASSERT_TRUE(harness().BuildWorksheet({TextColumn(u"study", {u"A", u"B"}), NumberColumn(u"n1", {20, 10}),
-                                          NumberColumn(u"e1", {2, 3}), NumberColumn(u"totals2", {20, 10}),
-                                          NumberColumn(u"events2", {4, 12}), NumberColumn(u"keep", {1, 1})}));
+    ASSERT_TRUE(harness().BuildWorksheet(
+        {TextColumn(u"study", {u"A", u"B"}), NumberColumn(u"n1", {20, 10}),
+         NumberColumn(u"e1", {2, 3}), NumberColumn(u"totals2", {20, 10}),
+         NumberColumn(u"events2", {4, 12}), NumberColumn(u"keep", {1, 1})}));
     RecordPtr r = Record(kMetaRelativeRisk);
     SetName(r->DataVariables[2], u"totals2");
     SetName(r->DataVariables[3], u"events2");
@@ -426,9 +446,10 @@ TEST_F(MetaAnalysisBinaryRuns, EdgesOfTheRowLoop)
 
 TEST_F(MetaAnalysisBinaryRuns, TwoIdenticalStudiesHaveNoHeterogeneity)
 {
-    ASSERT_TRUE(harness().BuildWorksheet({TextColumn(u"study", {u"A", u"B"}), NumberColumn(u"n1", {40, 40}),
-                                          NumberColumn(u"e1", {10, 10}), NumberColumn(u"n2", {50, 50}),
-                                          NumberColumn(u"e2", {20, 20}), NumberColumn(u"keep", {1, 1})}));
+    ASSERT_TRUE(
+        harness().BuildWorksheet({TextColumn(u"study", {u"A", u"B"}), NumberColumn(u"n1", {40, 40}),
+                                  NumberColumn(u"e1", {10, 10}), NumberColumn(u"n2", {50, 50}),
+                                  NumberColumn(u"e2", {20, 20}), NumberColumn(u"keep", {1, 1})}));
     RecordPtr r = Record(kMetaOddsRatio);
     RunCapture run;
     ASSERT_TRUE(Compute(*r, run));
@@ -443,10 +464,10 @@ TEST_F(MetaAnalysisBinaryRuns, TwoIdenticalStudiesHaveNoHeterogeneity)
 // Counts of 10^9 and more stay finite: products and cubes in doubles.
 TEST_F(MetaAnalysisBinaryRuns, CountsOfABillionStayFinite)
 {
-    ASSERT_TRUE(harness().BuildWorksheet({TextColumn(u"study", {u"A", u"B", u"C"}),
-                                          NumberColumn(u"n1", {2e9, 3e9, 1e9}), NumberColumn(u"e1", {1e8, 2e8, 3e7}),
-                                          NumberColumn(u"n2", {2e9, 3e9, 1e9}), NumberColumn(u"e2", {2e8, 1e8, 4e7}),
-                                          NumberColumn(u"keep", {1, 1, 1})}));
+    ASSERT_TRUE(harness().BuildWorksheet(
+        {TextColumn(u"study", {u"A", u"B", u"C"}), NumberColumn(u"n1", {2e9, 3e9, 1e9}),
+         NumberColumn(u"e1", {1e8, 2e8, 3e7}), NumberColumn(u"n2", {2e9, 3e9, 1e9}),
+         NumberColumn(u"e2", {2e8, 1e8, 4e7}), NumberColumn(u"keep", {1, 1, 1})}));
     for (int32_t kind : {kMetaOddsRatio, kMetaRelativeRisk, kMetaRiskDifference}) {
         RecordPtr r = Record(kind);
         RunCapture run;
@@ -454,8 +475,8 @@ TEST_F(MetaAnalysisBinaryRuns, CountsOfABillionStayFinite)
         EXPECT_EQ(r->StudyCount, 3);
         EXPECT_EQ(r->StudyList->Total1, 2000000000);
         EXPECT_EQ(r->StudyList->Next->Total1, std::numeric_limits<int32_t>::max());
-        for (double x : {r->FixedEstimate, r->FixedStandardError, r->QStatistic, r->TauSquared, r->RandomEstimate,
-                         r->RandomStandardError})
+        for (double x : {r->FixedEstimate, r->FixedStandardError, r->QStatistic, r->TauSquared,
+                         r->RandomEstimate, r->RandomStandardError})
             EXPECT_TRUE(std::isfinite(x)) << kind;
         // The risk difference of the first study is exactly -0.05.
         if (kind == kMetaRiskDifference) ExpectNear(r->StudyList->Effect, -0.05, "effect");
@@ -491,7 +512,8 @@ TEST_F(MetaAnalysisBinaryRuns, EscStopsTheRun)
     ASSERT_TRUE(run(0, &polls));
     // The rows, then two passes over the study list.
     EXPECT_GE(polls, 11u + 2u * 8u);
-    for (uint64_t at = 1; at <= polls; ++at) EXPECT_FALSE(run(at, nullptr)) << at;
+    for (uint64_t at = 1; at <= polls; ++at)
+        EXPECT_FALSE(run(at, nullptr)) << at;
     EXPECT_TRUE(run(polls + 1, nullptr));
 }
 
@@ -511,7 +533,6 @@ TEST_F(MetaAnalysisBinaryRuns, ANodeWithoutMemoryFreesTheList)
     EXPECT_TRUE(run.pages.empty());
     EXPECT_EQ(run.messageBoxes.size(), 1u);
 }
-
 
 std::u16string BlockName(const uint8_t* block, uint32_t offset)
 {
@@ -536,7 +557,8 @@ bool BlockZero(const uint8_t* block, uint32_t offset, uint32_t size)
 TEST_F(MetaAnalysisBinaryRuns, TheBlockKeepsTheKindsLayout)
 {
     namespace B = MetaAnalysisBlob;
-    struct Case {
+    struct Case
+    {
         int32_t kind;
         uint32_t filterAt;
         std::vector<uint32_t> zeros;
@@ -556,7 +578,8 @@ TEST_F(MetaAnalysisBinaryRuns, TheBlockKeepsTheKindsLayout)
         EXPECT_EQ(BlockName(block.data(), B::StudyVariable), u"study");
         EXPECT_EQ(BlockName(block.data(), B::FirstDataVariable + 3 * B::NameStride), u"e2");
         EXPECT_EQ(BlockName(block.data(), c.filterAt), u"keep=1") << c.kind;
-        for (uint32_t at : c.zeros) EXPECT_TRUE(BlockZero(block.data(), at, 528)) << c.kind << " " << at;
+        for (uint32_t at : c.zeros)
+            EXPECT_TRUE(BlockZero(block.data(), at, 528)) << c.kind << " " << at;
         EXPECT_EQ(block[B::MetaKind], c.kind);
         EXPECT_EQ(block[B::PooledRowsShown], 2);
         EXPECT_EQ(block[B::ShowForestPlot], 1);
@@ -582,13 +605,15 @@ TEST_F(MetaAnalysisBinaryRuns, ARunMakesThreeItemsOfOneIdAndName)
     }
     EXPECT_NE(items[1]->blob, items[0]->blob);
     EXPECT_FALSE(std::u16string(items[0]->name).empty());
-    for (SavedAnalysis*& item : items) FreeSavedAnalysis(item);
+    for (SavedAnalysis*& item : items)
+        FreeSavedAnalysis(item);
 }
 
 TEST_F(MetaAnalysisBinaryRuns, TheDescriptorsHaveNoFaults)
 {
     for (const ProcedureSpec* spec : {&kMetaOddsRatioSpec, &kMetaAnalysisSpec})
-        for (const std::string& fault : CheckProcedureSpec(*spec, "meta-analysis")) ADD_FAILURE() << fault;
+        for (const std::string& fault : CheckProcedureSpec(*spec, "meta-analysis"))
+            ADD_FAILURE() << fault;
 }
 
 } // namespace
