@@ -55,6 +55,7 @@ bool ReadStudyRow(const MetaAnalysisRecord& r, MetaRowReaders& readers, uint32_t
                   WCHAR (&label)[kNameCapacity], double (&values)[kMetaDataSlots])
 {
     double number = 0.0;
+    WCHAR scratch[kNameCapacity];
     label[0] = 0;
     if (readers.study.Number(i, number, WideSpan(label)))
         FormatReal(2, number, kAutomaticDecimals, WideSpan(label));
@@ -62,7 +63,7 @@ bool ReadStudyRow(const MetaAnalysisRecord& r, MetaRowReaders& readers, uint32_t
     for (int32_t s = 0; s < kMetaDataSlots; ++s) {
         values[s] = 0.0;
         if (r.DataCodeLength[s] == 0) continue;
-        if (!readers.data[s].Number(i, values[s], WideSpan())) return false;
+        if (!readers.data[s].Number(i, values[s], WideSpan(scratch))) return false;
     }
     return true;
 }

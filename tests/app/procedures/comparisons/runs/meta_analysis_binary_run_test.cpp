@@ -333,16 +333,17 @@ TEST_F(MetaAnalysisBinaryRuns, BadCountsStopAtTheirRow)
         const char* what;
         int32_t kind;
         double n1, e1, n2, e2;
-        const char16_t* names; // the variables the page names
+        const char16_t* first;  // the variable the page names
+        const char16_t* second; // and the second one, or none
     };
     const Case cases[] = {
-        {"total 1 below one", kMetaOddsRatio, 0.5, 0, 10, 1, u"n1"},
-        {"total 2 zero", kMetaRiskDifference, 10, 1, 0, 0, u"n2"},
-        {"negative events 1", kMetaRelativeRisk, 10, -1, 10, 1, u"e1"},
-        {"negative events 2", kMetaOddsRatio, 10, 1, 10, -0.5 - 1, u"e2"},
-        {"events above total 1", kMetaRiskDifference, 10, 11, 10, 1, u"e1"},
-        {"12 events of 10 in group 2", kMetaRelativeRisk, 10, 2, 10, 12, u"e2"},
-        {"12 events of 10 in group 2 (odds ratio)", kMetaOddsRatio, 10, 2, 10, 12, u"e2"},
+        {"total 1 below one", kMetaOddsRatio, 0.5, 0, 10, 1, u"n1", nullptr},
+        {"total 2 zero", kMetaRiskDifference, 10, 1, 0, 0, u"n2", nullptr},
+        {"negative events 1", kMetaRelativeRisk, 10, -1, 10, 1, u"e1", nullptr},
+        {"negative events 2", kMetaOddsRatio, 10, 1, 10, -0.5 - 1, u"e2", nullptr},
+        {"events above total 1", kMetaRiskDifference, 10, 11, 10, 1, u"n1", u"e1"},
+        {"12 events of 10 in group 2", kMetaRelativeRisk, 10, 2, 10, 12, u"n2", u"e2"},
+        {"12 events of 10 in group 2 (odds ratio)", kMetaOddsRatio, 10, 2, 10, 12, u"n2", u"e2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -354,9 +355,11 @@ TEST_F(MetaAnalysisBinaryRuns, BadCountsStopAtTheirRow)
         RunCapture run;
         EXPECT_FALSE(Compute(*r, run));
         ASSERT_EQ(run.pages.size(), 1u);
-        const std::u16string html = FromUtf8(run.pages[0].html);
-        EXPECT_NE(html.find(c.names), std::u16string::npos) << run.pages[0].html;
-        EXPECT_NE(html.find(u"3"), std::u16string::npos);
+        EXPECT_EQ(run.pages[0].parsed.ValueOf(u"Variable:"), c.first) << run.pages[0].html;
+        if (c.second != nullptr)
+            EXPECT_NE(FromUtf8(run.pages[0].html).find(std::u16string(u">") + c.second + u"<"),
+                      std::u16string::npos);
+        EXPECT_EQ(run.pages[0].parsed.ValueOf(u"Row:"), u"3") << run.pages[0].html;
         EXPECT_EQ(r->QStatistic, 0.0);
         EXPECT_EQ(r->FixedZ, kMissing);
         EXPECT_EQ(Studies(*r).size(), 3u) << "the failing row's node stays in the list";
@@ -380,7 +383,8 @@ TEST_F(MetaAnalysisBinaryRuns, EventsAboveTheTotalNameBothSlotsAndTheRow)
     const std::string& html = run.pages[0].html;
     EXPECT_NE(html.find("totals2"), std::string::npos) << html;
     EXPECT_NE(html.find("events2"), std::string::npos) << html;
-    EXPECT_NE(html.find('2'), std::string::npos);
+    EXPECT_EQ(run.pages[0].parsed.ValueOf(u"Row:"), u"2") << html;
+    EXPECT_EQ(run.pages[0].parsed.ValueOf(u"Variable:"), u"totals2") << html;
 }
 
 // The row loop's edges: no usable row, one study, identical studies, a
