@@ -6,22 +6,11 @@
 #include "app/formula/checked_math.h"
 #include "app/formula/formula_evaluation.h"
 #include "app/worksheet/worksheet_store.h"
-#include "support/memory.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-int32_t g_nodesBeforeFailure = -1;
-
-MetaStudy* AllocateStudy()
-{
-    if (g_nodesBeforeFailure == 0) return nullptr;
-    if (g_nodesBeforeFailure > 0) --g_nodesBeforeFailure;
-    MetaStudy* study = nullptr;
-    return Allocate(study, static_cast<int32_t>(sizeof(MetaStudy)));
-}
 
 // The record's compiled filter, study name and data slots, read a block of
 // rows at a time.
@@ -92,7 +81,7 @@ LoopEnd ReadStudies(MetaAnalysisRecord& r, MetaKindSteps& kind, bool& failed)
             if (PollThrottleStep()) return LoopEnd::Stopped;
             if (!readers.filter.Condition(i)) continue;
             if (!ReadStudyRow(r, readers, i, label, values)) continue;
-            MetaStudy* study = AllocateStudy();
+            MetaStudy* study = AllocateMetaStudy();
             if (study == nullptr) {
                 FreeMetaStudyList(r.StudyList);
                 r.StudyCount = 0;
@@ -172,11 +161,6 @@ void FinishAxis(MetaAnalysisRecord& r)
 }
 
 } // namespace
-
-void FailMetaStudyAllocationsAfter(int32_t successes)
-{
-    g_nodesBeforeFailure = successes;
-}
 
 void WidenMetaAxis(MetaAnalysisRecord& r, double lower, double upper)
 {

@@ -64,7 +64,3 @@ bool PoolMetaStudies(MetaAnalysisRecord& record, MetaKindSteps& kind);
 // An upper limit above the axis maximum or a lower limit below the axis
 // minimum replaces it.
 void WidenMetaAxis(MetaAnalysisRecord& record, double lower, double upper);
-
-// Test hook: memory for the next `successes` nodes, then none (negative:
-// no limit).
-void FailMetaStudyAllocationsAfter(int32_t successes);

@@ -10,6 +10,8 @@ namespace {
 // ln 10 as the axis conversion writes it.
 constexpr double kLn10 = 2.302585092994045;
 
+int32_t g_nodesBeforeFailure = -1;
+
 } // namespace
 
 void SetMetaKindDefaults(MetaAnalysisRecord& record)
@@ -49,8 +51,8 @@ bool CopyMetaAnalysisRecord(const MetaAnalysisRecord& record, MetaAnalysisRecord
     made->StudyList = nullptr;
     MetaStudy** link = &made->StudyList;
     for (const MetaStudy* node = record.StudyList; node != nullptr; node = node->Next) {
-        MetaStudy* study = nullptr;
-        if (!Allocate(study, static_cast<int32_t>(sizeof(MetaStudy)))) {
+        MetaStudy* study = AllocateMetaStudy();
+        if (study == nullptr) {
             // Half a list is no copy.
             FreeMetaAnalysisRecords(made);
             return false;
@@ -78,4 +80,17 @@ void FreeMetaAnalysisRecords(MetaAnalysisRecord*& record)
     if (record == nullptr) return;
     FreeMetaStudyList(record->StudyList);
     Deallocate(record);
+}
+
+MetaStudy* AllocateMetaStudy()
+{
+    if (g_nodesBeforeFailure == 0) return nullptr;
+    if (g_nodesBeforeFailure > 0) --g_nodesBeforeFailure;
+    MetaStudy* study = nullptr;
+    return Allocate(study, static_cast<int32_t>(sizeof(MetaStudy)));
+}
+
+void FailMetaStudyAllocationsAfter(int32_t successes)
+{
+    g_nodesBeforeFailure = successes;
 }

@@ -159,3 +159,8 @@ void FreeMetaAnalysisRecords(MetaAnalysisRecord*& record);
 // A zeroed record with an empty list; none (after nothing) when memory ran
 // out.
 MetaAnalysisRecord* NewMetaAnalysisRecord();
+// A node of the study list (not cleared); none when memory ran out.
+MetaStudy* AllocateMetaStudy();
+// Test hook: memory for the next `successes` nodes, then none (negative:
+// no limit).
+void FailMetaStudyAllocationsAfter(int32_t successes);

@@ -115,6 +115,22 @@ TEST(MetaAnalysisRecord, ACopyHasItsOwnListInOrder)
     EXPECT_EQ(copy->StudyList->Effect, 1.0) << "the copy's nodes outlive the source's";
 }
 
+// A node that finds no memory in the middle of the copy: the partial copy
+// is freed and there is none.
+TEST(MetaAnalysisRecord, ACopyWithoutMemoryForANodeIsNone)
+{
+    RecordPtr r(NewMetaAnalysisRecord());
+    r->StudyList = NewStudy(1.0);
+    r->StudyList->Next = NewStudy(2.0);
+    r->StudyList->Next->Next = NewStudy(3.0);
+    MetaAnalysisRecord* copy = reinterpret_cast<MetaAnalysisRecord*>(r.get());
+    FailMetaStudyAllocationsAfter(1);
+    EXPECT_FALSE(CopyMetaAnalysisRecord(*r, copy));
+    FailMetaStudyAllocationsAfter(-1);
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_EQ(r->StudyList->Next->Next->Effect, 3.0) << "the source keeps its list";
+}
+
 TEST(MetaAnalysisRecord, FreeingNoneIsAllowed)
 {
     MetaAnalysisRecord* none = nullptr;
