@@ -277,6 +277,40 @@ TEST_F(MetaAnalysisBinaryRuns, RecordEqualsR)
     }
 }
 
+// Thirty heterogeneous studies (tau^2 above 0): r/meta_analysis_binary30.R,
+// rma.mh for the Mantel-Haenszel estimate, its se and QE, and
+// rma(yi, vi, tau2 = <tau^2 written out>) for the random effects.
+TEST_F(MetaAnalysisBinaryRuns, ThirtyStudiesEqualR)
+{
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadFixture("meta_binary30.csv")));
+    struct Case
+    {
+        int32_t kind;
+        double fixed, fixedSE, q, tau2, random, randomSE;
+    };
+    const Case cases[] = {
+        {kMetaOddsRatio, 0.63447479106475013, 0.060292511053694514, 92.873755689409265,
+         0.25330081874867738, 0.66927013024526016, 0.11576021712196022},
+        {kMetaRelativeRisk, 0.70195108941082018, 0.046434688651028871, 101.59985685278372,
+         0.16635693626409351, 0.72799931902927628, 0.093666011544722247},
+        {kMetaRiskDifference, -0.066665427648909426, 0.0086330706556657106, 104.28145737759075,
+         0.0049389409393325902, -0.057863279495038583, 0.015780029643404317},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        RecordPtr r = Record(c.kind);
+        RunCapture run;
+        ASSERT_TRUE(Compute(*r, run));
+        EXPECT_EQ(r->StudyCount, 30);
+        ExpectNear(r->FixedEstimate, c.fixed, "fixed");
+        ExpectNear(r->FixedStandardError, c.fixedSE, "fixed se");
+        ExpectNear(r->QStatistic, c.q, "Q");
+        ExpectNear(r->TauSquared, c.tau2, "tau^2");
+        ExpectNear(r->RandomEstimate, c.random, "random");
+        ExpectNear(r->RandomStandardError, c.randomSE, "random se");
+    }
+}
+
 // The stored counts are truncated; the formulas took them as read (above).
 TEST_F(MetaAnalysisBinaryRuns, NonWholeCountsAreStoredTruncated)
 {
