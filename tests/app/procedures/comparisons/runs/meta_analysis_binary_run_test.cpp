@@ -13,6 +13,7 @@
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/document/saved_analyses.h"
+#include "app/framework/procedure_items.h"
 #include "app/framework/procedure_spec.h"
 #include "app/procedures/comparisons/meta_analysis.h"
 #include "app/procedures/comparisons/meta_analysis_pooling.h"
@@ -645,6 +646,30 @@ TEST_F(MetaAnalysisBinaryRuns, ARunMakesThreeItemsOfOneIdAndName)
     EXPECT_FALSE(std::u16string(items[0]->name).empty());
     for (SavedAnalysis*& item : items)
         FreeSavedAnalysis(item);
+}
+
+// Memory that runs out leaves the later items none: the report's item and
+// its block are allocations 1 and 2, the forest plot's 3 and 4, the funnel
+// plot's 5 and 6.
+TEST_F(MetaAnalysisBinaryRuns, ItemsWithoutMemoryAreNone)
+{
+    struct Case
+    {
+        uint32_t failing;
+        int made;
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 2}, {6, 2}, {0, 3}};
+    for (const Case& c : cases) {
+        RecordPtr r = Record(kMetaOddsRatio);
+        SavedAnalysis* items[3] = {};
+        FailProcedureAllocationAt(c.failing);
+        CreateMetaAnalysisSavedItems(*r, items[0], items[1], items[2]);
+        FailProcedureAllocationAt(0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(items[i] != nullptr, i < c.made) << c.failing << " " << i;
+        for (SavedAnalysis*& item : items)
+            FreeSavedAnalysis(item);
+    }
 }
 
 TEST_F(MetaAnalysisBinaryRuns, TheDescriptorsHaveNoFaults)
