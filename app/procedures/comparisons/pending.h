@@ -1,5 +1,6 @@
-// Stand-in for the module initialiser of the comparison tables and nonlinear regression that is not built yet; it
-// goes when its module lands.
+// Stand-ins for the modules of this folder that are not built yet: the module initialiser of the comparison
+// tables and nonlinear regression, and the meta-analysis kinds declared in meta_analysis.h; each goes when its module
+// lands.
 #pragma once
 
 void InitSamplesComparisonTableModule();

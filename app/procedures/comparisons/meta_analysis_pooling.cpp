@@ -1,0 +1,196 @@
+#include "app/procedures/comparisons/meta_analysis_pooling.h"
+
+#include "app/base/long_operation.h"
+#include "app/base/messages.h"
+#include "app/base/number_format.h"
+#include "app/formula/checked_math.h"
+#include "app/formula/formula_evaluation.h"
+#include "app/worksheet/worksheet_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The record's compiled filter, study name and data slots, read a block of
+// rows at a time.
+struct MetaRowReaders
+{
+    RowBlockReader filter;
+    RowBlockReader study;
+    RowBlockReader data[kMetaDataSlots];
+
+    explicit MetaRowReaders(const MetaAnalysisRecord& r)
+    {
+        filter.Start(r.FilterCodeLength, r.FilterCode, kFormulaCodeCapacity);
+        study.Start(r.StudyCodeLength, r.StudyCode, kFormulaCodeCapacity);
+        for (int32_t s = 0; s < kMetaDataSlots; ++s)
+            data[s].Start(r.DataCodeLength[s], r.DataCode[s], kFormulaCodeCapacity);
+    }
+
+    void Read(const MetaAnalysisRecord& r, int32_t first, uint32_t count)
+    {
+        filter.Read(first, count);
+        study.Read(first, count);
+        for (int32_t s = 0; s < kMetaDataSlots; ++s)
+            if (r.DataCodeLength[s] != 0) data[s].Read(first, count);
+    }
+};
+
+// The study's name into label and its values, or false when the row is not
+// usable (no name, or a data slot in use that gives no number; the later
+// slots are not evaluated).
+bool ReadStudyRow(const MetaAnalysisRecord& r, MetaRowReaders& readers, uint32_t i,
+                  WCHAR (&label)[kNameCapacity], double (&values)[kMetaDataSlots])
+{
+    double number = 0.0;
+    WCHAR scratch[kNameCapacity];
+    label[0] = 0;
+    if (readers.study.Number(i, number, WideSpan(label)))
+        FormatReal(2, number, kAutomaticDecimals, WideSpan(label));
+    if (label[0] == 0) return false;
+    for (int32_t s = 0; s < kMetaDataSlots; ++s) {
+        values[s] = 0.0;
+        if (r.DataCodeLength[s] == 0) continue;
+        if (!readers.data[s].Number(i, values[s], WideSpan(scratch))) return false;
+    }
+    return true;
+}
+
+enum class LoopEnd : uint8_t
+{
+    Done,
+    Stopped
+};
+
+// Step 1: the study list from the worksheet.
+LoopEnd ReadStudies(MetaAnalysisRecord& r, MetaKindSteps& kind, bool& failed)
+{
+    failed = false;
+    MetaRowReaders readers(r);
+    MetaStudy** link = &r.StudyList;
+    while (*link != nullptr)
+        link = &(*link)->Next;
+    WCHAR label[kNameCapacity];
+    double values[kMetaDataSlots];
+    for (int32_t first = 1; first <= LastUsedRow; first += static_cast<int32_t>(kRowBlockSize)) {
+        const uint32_t count = static_cast<uint32_t>(
+            std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
+        readers.Read(r, first, count);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (PollThrottleStep()) return LoopEnd::Stopped;
+            if (!readers.filter.Condition(i)) continue;
+            if (!ReadStudyRow(r, readers, i, label, values)) continue;
+            MetaStudy* study = AllocateMetaStudy();
+            if (study == nullptr) {
+                FreeMetaStudyList(r.StudyList);
+                r.StudyCount = 0;
+                ShowOutOfMemoryError(nullptr);
+                failed = true;
+                return LoopEnd::Done;
+            }
+            study->Next = nullptr;
+            *link = study;
+            link = &study->Next;
+            std::memcpy(study->Label, label, sizeof label);
+            study->Included = 1;
+            study->Corrected = 0;
+            const int32_t row = first + static_cast<int32_t>(i);
+            switch (kind.TakeStudy(r, *study, values, row)) {
+            case MetaRowResult::Counted:
+                WidenMetaAxis(r, study->StudyLower, study->StudyUpper);
+                ++r.StudyCount;
+                break;
+            case MetaRowResult::Excluded:
+                study->Included = 0;
+                study->Effect = kMissingReal;
+                break;
+            case MetaRowResult::Invalid: failed = true; return LoopEnd::Done;
+            }
+        }
+    }
+    return LoopEnd::Done;
+}
+
+// Steps 3 and 4 around the fixed estimate yF; false on a Stop.
+bool PoolHeterogeneityAndRandomEffects(MetaAnalysisRecord& r, MetaKindSteps& kind, double yF)
+{
+    double sumSquaredWeights = 0.0;
+    for (MetaStudy* s = r.StudyList; s != nullptr; s = s->Next) {
+        if (PollThrottleStep()) return false;
+        if (!s->Included) continue;
+        const double y = kind.AnalysisEffect(*s);
+        const double w = 1.0 / (s->EffectSE * s->EffectSE);
+        s->FixedWeight = w;
+        r.SumFixedWeights += w;
+        r.QStatistic += w * (y - yF) * (y - yF);
+        sumSquaredWeights += w * w;
+    }
+    const double s1 = r.SumFixedWeights;
+    const double tau2 = (r.QStatistic - (r.StudyCount - 1)) / (s1 - sumSquaredWeights / s1);
+    // Also 0 for the 0/0 of studies of one equal weight and Q 0.
+    r.TauSquared = tau2 > 0.0 ? tau2 : 0.0;
+
+    double weightedSum = 0.0;
+    for (MetaStudy* s = r.StudyList; s != nullptr; s = s->Next) {
+        if (PollThrottleStep()) return false;
+        if (!s->Included) continue;
+        const double w = 1.0 / (s->EffectSE * s->EffectSE + r.TauSquared);
+        s->RandomWeight = w;
+        r.SumRandomWeights += w;
+        weightedSum += w * kind.AnalysisEffect(*s);
+    }
+    const double yR = weightedSum / r.SumRandomWeights;
+    const double c = kind.PooledCritical();
+    r.RandomEstimate = kind.BackTransform(yR);
+    r.RandomStandardError = 1.0 / CheckedSqrt(r.SumRandomWeights);
+    if (r.RandomStandardError != 0.0) r.RandomZ = yR / r.RandomStandardError;
+    r.RandomLower = kind.BackTransform(yR - c * r.RandomStandardError);
+    r.RandomUpper = kind.BackTransform(yR + c * r.RandomStandardError);
+    WidenMetaAxis(r, r.RandomLower, r.RandomUpper);
+    return true;
+}
+
+// The ratio kinds draw their effect axis on a logarithmic scale; a range
+// that no study widened stays at its presets.
+void FinishAxis(MetaAnalysisRecord& r)
+{
+    if (!r.RatioMeasure || r.StudyCount < 1) return;
+    r.AxisMinimum = CheckedLog10(r.AxisMinimum);
+    r.AxisMaximum = CheckedLog10(r.AxisMaximum);
+}
+
+} // namespace
+
+void WidenMetaAxis(MetaAnalysisRecord& r, double lower, double upper)
+{
+    if (upper > r.AxisMaximum) r.AxisMaximum = upper;
+    if (lower < r.AxisMinimum) r.AxisMinimum = lower;
+}
+
+bool PoolMetaStudies(MetaAnalysisRecord& r, MetaKindSteps& kind)
+{
+    r.QStatistic = 0.0;
+    r.SumFixedWeights = 0.0;
+    r.SumRandomWeights = 0.0;
+    bool failed = false;
+    if (ReadStudies(r, kind, failed) == LoopEnd::Stopped || failed) return false;
+    if (r.StudyCount < 2) {
+        FinishAxis(r);
+        return true;
+    }
+
+    double yF = 0.0, sF = 0.0;
+    kind.FixedEffect(yF, sF);
+    const double c = kind.PooledCritical();
+    r.FixedEstimate = kind.BackTransform(yF);
+    r.FixedStandardError = sF;
+    if (sF != 0.0) r.FixedZ = yF / sF;
+    r.FixedLower = kind.BackTransform(yF - c * sF);
+    r.FixedUpper = kind.BackTransform(yF + c * sF);
+    WidenMetaAxis(r, r.FixedLower, r.FixedUpper);
+
+    if (!PoolHeterogeneityAndRandomEffects(r, kind, yF)) return false;
+    FinishAxis(r);
+    return true;
+}

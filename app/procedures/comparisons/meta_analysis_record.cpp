@@ -1,0 +1,96 @@
+#include "app/procedures/comparisons/meta_analysis_record.h"
+
+#include "app/formula/checked_math.h"
+#include "support/memory.h"
+
+#include <cstring>
+
+namespace {
+
+// ln 10 as the axis conversion writes it.
+constexpr double kLn10 = 2.302585092994045;
+
+int32_t g_nodesBeforeFailure = -1;
+
+} // namespace
+
+void SetMetaKindDefaults(MetaAnalysisRecord& record)
+{
+    if (record.MetaKind < 1 || record.MetaKind > kMetaKindCount) return;
+    const MetaKindRow& row = MetaKindDefaults[record.MetaKind - 1];
+    record.DialogKind = row.DialogKind;
+    record.HelpId = row.HelpId;
+    record.AnalysisTypeId = row.AnalysisTypeId;
+    record.RatioMeasure = row.RatioMeasure;
+    record.EffectLabelId = row.EffectLabelId;
+    record.TitleStringId = row.TitleStringId;
+    record.RequiredVariables = row.RequiredVariables;
+}
+
+double EffectToAxisUnits(const MetaAnalysisRecord& record, double value)
+{
+    if (record.LogEstimates) return value / kLn10;
+    if (record.RatioMeasure) return CheckedLog10(value);
+    return value;
+}
+
+MetaAnalysisRecord* NewMetaAnalysisRecord()
+{
+    MetaAnalysisRecord* record = nullptr;
+    if (!Allocate(record, static_cast<int32_t>(sizeof(MetaAnalysisRecord)))) return nullptr;
+    std::memset(record, 0, sizeof(MetaAnalysisRecord));
+    return record;
+}
+
+bool CopyMetaAnalysisRecord(const MetaAnalysisRecord& record, MetaAnalysisRecord*& copy)
+{
+    copy = nullptr;
+    MetaAnalysisRecord* made = nullptr;
+    if (!Allocate(made, static_cast<int32_t>(sizeof(MetaAnalysisRecord)))) return false;
+    std::memcpy(made, &record, sizeof(MetaAnalysisRecord));
+    made->StudyList = nullptr;
+    MetaStudy** link = &made->StudyList;
+    for (const MetaStudy* node = record.StudyList; node != nullptr; node = node->Next) {
+        MetaStudy* study = AllocateMetaStudy();
+        if (study == nullptr) {
+            // Half a list is no copy.
+            FreeMetaAnalysisRecords(made);
+            return false;
+        }
+        std::memcpy(study, node, sizeof(MetaStudy));
+        study->Next = nullptr;
+        *link = study;
+        link = &study->Next;
+    }
+    copy = made;
+    return true;
+}
+
+void FreeMetaStudyList(MetaStudy*& head)
+{
+    while (head != nullptr) {
+        MetaStudy* next = head->Next;
+        Deallocate(head);
+        head = next;
+    }
+}
+
+void FreeMetaAnalysisRecords(MetaAnalysisRecord*& record)
+{
+    if (record == nullptr) return;
+    FreeMetaStudyList(record->StudyList);
+    Deallocate(record);
+}
+
+MetaStudy* AllocateMetaStudy()
+{
+    if (g_nodesBeforeFailure == 0) return nullptr;
+    if (g_nodesBeforeFailure > 0) --g_nodesBeforeFailure;
+    MetaStudy* study = nullptr;
+    return Allocate(study, static_cast<int32_t>(sizeof(MetaStudy)));
+}
+
+void FailMetaStudyAllocationsAfter(int32_t successes)
+{
+    g_nodesBeforeFailure = successes;
+}
