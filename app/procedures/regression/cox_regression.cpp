@@ -21,7 +21,9 @@
 #include "app/graphs/graph_window.h"
 #include "app/procedures/common/value_coding_block.h"
 #include "app/procedures/regression/binary_response_fit.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/regression/cox_computation.h"
+#include "app/procedures/regression/cox_graph.h"
 #include "app/procedures/regression/cox_report.h"
 #include "lang/framework_ids.h"
 #include "lang/procedures_common_ids.h"
@@ -158,8 +160,44 @@ constexpr auto kOptions = MakeOptions(std::make_index_sequence<kCoxCovariateSlot
 // opened; until then the block keeps the zero record it was made with.
 void StoreGraph(SavedAnalysis* item, const GraphRecord& graph)
 {
-    if (item == nullptr || item->blob == nullptr || item->blobSize < kCoxRegressionBlockSize) return;
+    if (item == nullptr || item->blob == nullptr || item->packed || item->blobSize < kCoxRegressionBlockSize) return;
     WriteGraphRecordBytes(graph, item->blob + B::Graph);
+}
+
+// The survival graph after the report (the window it opened, or the
+// report's): a new graph is set up; a stored one keeps its scales where
+// the data fit, or is set up again after an edit. The window takes the
+// record (record then none); the item goes to the window or is released
+// here. The page's item keeps the graph record as the window started it.
+HWND OpenGraph(void*& record, GraphRecord* stored, bool edit, SavedAnalysis*& item, SavedAnalysis* page,
+               HWND report)
+{
+    HWND window = report;
+    P* owned = static_cast<P*>(record);
+    GraphRecord* graph = nullptr;
+    if (report != nullptr && item != nullptr && owned != nullptr && !owned->fitFailed && HasCoxRegressionGraph(*owned))
+        graph = stored != nullptr ? stored : NewGraphRecord();
+    if (graph != nullptr) {
+        HWND opened = nullptr;
+        if (stored == nullptr) {
+            opened = CreateCoxRegressionWindow(owned, graph, item);
+        } else {
+            if (edit)
+                kCoxRegressionGraph.resetScales(owned, graph);
+            else
+                RestoreCoxRegressionScales(owned, *graph);
+            opened = OpenRecalledCoxRegressionWindow(owned, graph, item);
+        }
+        if (owned == nullptr) record = nullptr;
+        GraphWindowState* state = opened != nullptr ? GetGraphWindowState(opened) : nullptr;
+        if (state != nullptr && state->graph != nullptr) StoreGraph(page, *state->graph);
+        if (opened != nullptr) window = opened;
+    } else {
+        delete stored;
+    }
+    delete graph;
+    FreeSavedAnalysis(item);
+    return window;
 }
 
 } // namespace
@@ -205,18 +243,9 @@ void CreateCoxSavedAnalyses(const CoxParameters& p, SavedAnalysis*& first, Saved
     SetProcedureAnalysisName(*second, WideView(first->name));
 }
 
-bool CreateCoxRegressionWindow(CoxParameters&, GraphRecord&, SavedAnalysis*) { return false; }
-
-bool SetupCoxRegressionGraph(CoxParameters&, GraphRecord&, bool) { return false; }
-
 void RunCoxRegression(bool fromScript)
 {
     BeginProcedureOutcome(kCoxRegressionSpec);
-    std::unique_ptr<GraphRecord> graph(NewGraphRecord());
-    if (graph == nullptr) {
-        ShowOutOfMemoryError(nullptr);
-        return;
-    }
     void* record = NewProcedureRecord(kCoxRegressionSpec, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, 0);
     if (record == nullptr) return;
     P& p = *static_cast<P*>(record);
@@ -235,21 +264,12 @@ void RunCoxRegression(bool fromScript)
         SavedAnalysis* first = nullptr;
         SavedAnalysis* second = nullptr;
         CreateCoxSavedAnalyses(p, first, second);
+        SavedAnalysis* page = first;
         HWND window = ShowProcedureReport(kCoxRegressionSpec, record, first);
-        SetProcedureOutcomeWindow(window);
         const bool noGraph = arguments != nullptr && arguments->NoGraph != 0;
-        bool opened = false;
-        if (window != nullptr && !p.fitFailed && p.minTime != p.maxTime && !noGraph)
-            opened = CreateCoxRegressionWindow(p, *graph, second);
-        if (opened) {
-            // The window owns the record, the graph record and the second
-            // item; the report's item keeps the graph's settings.
-            StoreGraph(first, *graph);
-            record = nullptr;
-            (void)graph.release();
-        } else {
-            FreeSavedAnalysis(second);
-        }
+        if (noGraph || p.minTime == p.maxTime) FreeSavedAnalysis(second);
+        window = OpenGraph(record, nullptr, false, second, page, window);
+        SetProcedureOutcomeWindow(window);
     }
     if (record != nullptr) FreeProcedureRecord(kCoxRegressionSpec, record);
     SetCursorKind(0);
@@ -284,15 +304,21 @@ HWND RerunCoxRegression(SavedAnalysis*& item, bool withDialog)
         StoreCoxRegressionSettings(WideSpan(name), item->blob, p);
         SetProcedureAnalysisName(*item, WideView(name));
     }
+    // A block whose graph part was never written (a zero record) starts
+    // the graph afresh.
+    GraphRecord* stored = NewGraphRecord();
+    if (stored != nullptr && !(ReadGraphRecordBytes(item->blob + B::Graph, kGraphRecordSize, *stored) &&
+                               ReadGraphAxis(*stored, GraphAxis::X).scaleKind != kScaleNotSet)) {
+        delete stored;
+        stored = nullptr;
+    }
+    SavedAnalysis* graphItem = CopyAsGraphItem(*item, kCoxRegressionType, kCoxRegressionBlockSize);
+    SavedAnalysis* page = item;
     SavedAnalysis* handed = item;
     item = nullptr; // the page owns it from here, or it was freed
     HWND window = ShowProcedureReport(kCoxRegressionSpec, record, handed);
+    window = OpenGraph(record, stored, withDialog, graphItem, page, window);
     SetProcedureOutcomeWindow(window);
-    // The survival graph of a re-run (the stored graph record, its scales
-    // restored or set up again after the dialog, a window of graph type
-    // 1820 over a copy of the item) follows here once
-    // CreateCoxRegressionWindow opens one; until then the re-run shows
-    // the report only.
     FreeProcedureRecord(kCoxRegressionSpec, record);
     SetCursorKind(0);
     return window;

@@ -16,7 +16,10 @@
 #include "app/framework/script_arguments.h"
 #include "app/framework/script_settings.h"
 #include "app/graphs/graph_record.h"
+#include "app/graphs/graph_window.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/common/value_coding_block.h"
+#include "app/procedures/regression/kaplan_meier_graph.h"
 #include "app/procedures/regression/kaplan_meier_report.h"
 #include "app/procedures/regression/kaplan_meier_tables.h"
 #include "lang/framework_ids.h"
@@ -113,13 +116,38 @@ SavedAnalysis* CopyItem(const SavedAnalysis& item)
     return copy;
 }
 
-// The graph window over the record, the graph record and the graph item,
-// which it owns once it opened; when it did not, the item is released
-// here. The graph record stays the caller's.
-HWND OpenGraph(P& p, GraphRecord& graph, SavedAnalysis*& graphItem)
+// The graph window over the record and the graph item after the report
+// (the window it opened, or the report's); the window takes the record
+// (record then none) and the item (none either way: what no window took
+// is released here). A new graph is set up; a recalled one keeps its
+// stored scales where the data fit, or is set up again after an edit.
+// The report's item keeps the graph record as the window started it.
+HWND OpenGraph(void*& record, GraphRecord* stored, bool edit, SavedAnalysis*& graphItem, SavedAnalysis* page,
+               HWND report)
 {
-    HWND window = CreateKaplanMeierSurvivalWindow(p, graph, graphItem);
-    if (window == nullptr) FreeSavedAnalysis(graphItem);
+    HWND window = report;
+    GraphRecord* graph = stored ? stored : NewGraphRecord();
+    if (graph != nullptr && graphItem != nullptr && report != nullptr) {
+        P* owned = static_cast<P*>(record);
+        HWND opened = nullptr;
+        if (stored == nullptr) {
+            opened = CreateKaplanMeierSurvivalWindow(owned, graph, graphItem);
+        } else {
+            if (edit)
+                kKaplanMeierSurvivalGraph.resetScales(owned, graph);
+            else
+                RestoreKaplanMeierSurvivalScales(owned, *graph);
+            opened = OpenRecalledKaplanMeierSurvivalWindow(owned, graph, graphItem);
+        }
+        if (owned == nullptr) record = nullptr;
+        GraphWindowState* state = opened != nullptr ? GetGraphWindowState(opened) : nullptr;
+        if (page != nullptr && page->blob != nullptr && !page->packed && page->blobSize >= kKaplanMeierSurvivalBlockSize &&
+            state != nullptr && state->graph != nullptr)
+            WriteGraphRecordBytes(*state->graph, page->blob + B::Graph);
+        if (opened != nullptr) window = opened;
+    }
+    delete graph;
+    FreeSavedAnalysis(graphItem);
     graphItem = nullptr;
     return window;
 }
@@ -149,22 +177,12 @@ void CreateKaplanMeierSurvivalItems(const P& p, SavedAnalysis*& reportItem, Save
     graphItem = CopyItem(*reportItem);
 }
 
-HWND CreateKaplanMeierSurvivalWindow(P&, GraphRecord&, SavedAnalysis*) { return nullptr; }
-
-bool SetupKaplanMeierSurvivalGraph(P&, GraphRecord&, bool) { return false; }
-
 void RunKaplanMeierSurvival(bool fromScript)
 {
     const ProcedureSpec& spec = kKaplanMeierSurvivalSpec;
     BeginProcedureOutcome(spec);
     void* record = NewProcedureRecord(spec, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, 0);
     if (record == nullptr) return;
-    auto graph = std::unique_ptr<GraphRecord>(new (std::nothrow) GraphRecord{});
-    if (graph == nullptr) {
-        ShowOutOfMemoryError(nullptr);
-        EndRun(record);
-        return;
-    }
     P& p = *static_cast<P*>(record);
     bool noGraph = false;
     if (fromScript) {
@@ -182,13 +200,10 @@ void RunKaplanMeierSurvival(bool fromScript)
         SavedAnalysis* reportItem = nullptr;
         SavedAnalysis* graphItem = nullptr;
         CreateKaplanMeierSurvivalItems(p, reportItem, graphItem);
-        // The report item's graph part keeps the graph record as the window
-        // left it when the run began: zero while no window opens.
+        SavedAnalysis* page = reportItem;
         HWND window = ShowProcedureReport(spec, record, reportItem);
-        if (window != nullptr && !noGraph) {
-            if (HWND graphWindow = OpenGraph(p, *graph, graphItem)) window = graphWindow;
-        }
-        FreeSavedAnalysis(graphItem);
+        if (noGraph) FreeSavedAnalysis(graphItem);
+        window = OpenGraph(record, nullptr, false, graphItem, page, window);
         SetProcedureOutcomeWindow(window);
     }
     EndRun(record);
@@ -205,7 +220,7 @@ HWND RerunKaplanMeierSurvival(SavedAnalysis*& item, bool edit)
         return nullptr;
     }
     void* record = NewProcedureRecord(spec, ProcedureRoad::Rerun, 0);
-    auto graph = std::unique_ptr<GraphRecord>(new (std::nothrow) GraphRecord{});
+    auto graph = std::unique_ptr<GraphRecord>(NewGraphRecord());
     if (record == nullptr || graph == nullptr) {
         // The record's own failure was told by NewProcedureRecord.
         if (record != nullptr) ShowOutOfMemoryError(nullptr);
@@ -230,16 +245,16 @@ HWND RerunKaplanMeierSurvival(SavedAnalysis*& item, bool edit)
         StoreKaplanMeierSurvivalSettings(WideSpan(name), item->blob, p);
         SetProcedureAnalysisName(*item, WideView(name));
     }
-    ReadGraphRecordBytes(item->blob + B::Graph, kGraphRecordSize, *graph);
-    if (edit) SetupKaplanMeierSurvivalGraph(p, *graph, true);
+    // A block whose graph part was never written (a zero record) starts
+    // the graph afresh.
+    const bool stored = ReadGraphRecordBytes(item->blob + B::Graph, kGraphRecordSize, *graph) &&
+                        ReadGraphAxis(*graph, GraphAxis::X).scaleKind != kScaleNotSet;
     SavedAnalysis* graphItem = CopyItem(*item);
+    SavedAnalysis* page = item;
     SavedAnalysis* handed = item;
     item = nullptr; // the page owns it from here, or it was freed
     HWND window = ShowProcedureReport(spec, record, handed);
-    if (window != nullptr && graphItem != nullptr) {
-        if (HWND graphWindow = OpenGraph(p, *graph, graphItem)) window = graphWindow;
-    }
-    FreeSavedAnalysis(graphItem);
+    window = OpenGraph(record, stored ? graph.release() : nullptr, edit, graphItem, page, window);
     SetProcedureOutcomeWindow(window);
     EndRun(record);
     return window;

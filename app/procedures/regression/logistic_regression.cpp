@@ -16,7 +16,11 @@
 #include "app/framework/script_arguments.h"
 #include "app/framework/script_settings.h"
 #include "app/framework/variables_dialog.h"
+#include "app/graphs/graph_record.h"
+#include "app/graphs/graph_window.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/regression/binary_response_fit.h"
+#include "app/procedures/regression/dose_response_graph.h"
 #include "app/procedures/regression/logistic_computation.h"
 #include "app/procedures/regression/logistic_data.h"
 #include "app/procedures/regression/logistic_report.h"
@@ -311,6 +315,44 @@ constexpr auto kProbitOptions = ProbitOptions(std::make_index_sequence<kLogistic
 
 const ProcedureSpec& SpecOf(const P& p) { return p.isProbit ? kProbitRegressionSpec : kLogisticRegressionSpec; }
 
+// The dose-response graph after the report (the window it opened, or the
+// report's): a new graph is set up; a stored one keeps its scales where
+// the data fit, or is set up again after an edit. The window takes the
+// record (record then none); the item goes to the window or is released
+// here. The page's item keeps the graph record as the window started it.
+HWND OpenGraph(void*& record, GraphRecord* stored, bool edit, SavedAnalysis*& item, SavedAnalysis* page, HWND report)
+{
+    HWND window = report;
+    P* owned = static_cast<P*>(record);
+    GraphRecord* graph = nullptr;
+    if (report != nullptr && item != nullptr && owned != nullptr && WantsLogisticRegressionGraph(*owned))
+        graph = stored != nullptr ? stored : NewGraphRecord();
+    if (graph != nullptr) {
+        const GraphProcedureSpec& spec = owned->isProbit ? kProbitDoseResponseGraph : kLogisticDoseResponseGraph;
+        HWND opened = nullptr;
+        if (stored == nullptr) {
+            opened = CreateLogisticRegressionWindow(owned, graph, item);
+        } else {
+            if (edit)
+                spec.resetScales(owned, graph);
+            else
+                RestoreLogisticRegressionScales(owned, *graph);
+            opened = OpenRecalledLogisticRegressionWindow(owned, graph, item);
+        }
+        if (owned == nullptr) record = nullptr;
+        GraphWindowState* state = opened != nullptr ? GetGraphWindowState(opened) : nullptr;
+        if (page != nullptr && page->blob != nullptr && !page->packed && page->blobSize >= kLogisticBlockSize &&
+            state != nullptr && state->graph != nullptr)
+            WriteGraphRecordBytes(*state->graph, page->blob + B::Graph);
+        if (opened != nullptr) window = opened;
+    } else {
+        delete stored;
+    }
+    delete graph;
+    FreeSavedAnalysis(item);
+    return window;
+}
+
 void Run(const ProcedureSpec& spec, bool fromScript)
 {
     BeginProcedureOutcome(spec);
@@ -334,11 +376,10 @@ void Run(const ProcedureSpec& spec, bool fromScript)
         SavedAnalysis* first = nullptr;
         SavedAnalysis* second = nullptr;
         CreateLogisticRegressionItems(2, p, first, second);
-        SetProcedureOutcomeWindow(ShowProcedureReport(spec, record, first));
-        // The dose-response window, which would take the record and the
-        // second item, is not built: the first item's block keeps a zero
-        // graph record and the report says the graph is not available.
-        FreeSavedAnalysis(second);
+        SavedAnalysis* page = first;
+        HWND window = ShowProcedureReport(spec, record, first);
+        window = OpenGraph(record, nullptr, false, second, page, window);
+        SetProcedureOutcomeWindow(window);
     }
     FreeProcedureRecord(spec, record);
     SetCursorKind(0);
@@ -368,11 +409,20 @@ HWND Rerun(const ProcedureSpec& spec, SavedAnalysis*& item, bool withDialog)
             StoreLogisticRegressionSettings(WideSpan(name), item->blob, p);
             SetProcedureAnalysisName(*item, WideView(name));
         }
+        // A block whose graph part was never written (a zero record)
+        // starts the graph afresh.
+        GraphRecord* stored = NewGraphRecord();
+        if (stored != nullptr && !(ReadGraphRecordBytes(item->blob + B::Graph, kGraphRecordSize, *stored) &&
+                                   ReadGraphAxis(*stored, GraphAxis::X).scaleKind != kScaleNotSet)) {
+            delete stored;
+            stored = nullptr;
+        }
+        SavedAnalysis* graphItem = CopyAsGraphItem(*item, spec.typeId, kLogisticBlockSize);
+        SavedAnalysis* page = item;
         SavedAnalysis* handed = item;
         item = nullptr; // the page owns it from here, or it was freed
-        // The report's window is the answer while the dose-response
-        // window is not built.
         window = ShowProcedureReport(spec, record, handed);
+        window = OpenGraph(record, stored, withDialog, graphItem, page, window);
         SetProcedureOutcomeWindow(window);
     }
     FreeProcedureRecord(spec, record);
@@ -468,10 +518,6 @@ void RegisterLogisticRegression()
     RegisterRecallProc(kLogisticRegressionType, RerunLogisticRegression);
     RegisterRecallProc(kProbitRegressionType, RerunProbitRegression);
 }
-
-HWND CreateLogisticRegressionWindow(LogisticParameters&, GraphRecord&, SavedAnalysis*) { return nullptr; }
-
-bool SetupLogisticRegressionGraph(LogisticParameters&, GraphRecord&) { return false; }
 
 bool WantsLogisticRegressionGraph(const LogisticParameters& p)
 {
