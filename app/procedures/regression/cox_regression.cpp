@@ -156,49 +156,8 @@ constexpr auto MakeOptions(std::index_sequence<I...>)
 
 constexpr auto kOptions = MakeOptions(std::make_index_sequence<kCoxCovariateSlots>{});
 
-// The graph record is written into the block only once a graph window
-// opened; until then the block keeps the zero record it was made with.
-void StoreGraph(SavedAnalysis* item, const GraphRecord& graph)
-{
-    if (item == nullptr || item->blob == nullptr || item->packed || item->blobSize < kCoxRegressionBlockSize) return;
-    WriteGraphRecordBytes(graph, item->blob + B::Graph);
-}
-
-// The survival graph after the report (the window it opened, or the
-// report's): a new graph is set up; a stored one keeps its scales where
-// the data fit, or is set up again after an edit. The window takes the
-// record (record then none); the item goes to the window or is released
-// here. The page's item keeps the graph record as the window started it.
-HWND OpenGraph(void*& record, GraphRecord* stored, bool edit, SavedAnalysis*& item, SavedAnalysis* page,
-               HWND report)
-{
-    HWND window = report;
-    P* owned = static_cast<P*>(record);
-    GraphRecord* graph = nullptr;
-    if (report != nullptr && item != nullptr && owned != nullptr && !owned->fitFailed && HasCoxRegressionGraph(*owned))
-        graph = stored != nullptr ? stored : NewGraphRecord();
-    if (graph != nullptr) {
-        HWND opened = nullptr;
-        if (stored == nullptr) {
-            opened = CreateCoxRegressionWindow(owned, graph, item);
-        } else {
-            if (edit)
-                kCoxRegressionGraph.resetScales(owned, graph);
-            else
-                RestoreCoxRegressionScales(owned, *graph);
-            opened = OpenRecalledCoxRegressionWindow(owned, graph, item);
-        }
-        if (owned == nullptr) record = nullptr;
-        GraphWindowState* state = opened != nullptr ? GetGraphWindowState(opened) : nullptr;
-        if (state != nullptr && state->graph != nullptr) StoreGraph(page, *state->graph);
-        if (opened != nullptr) window = opened;
-    } else {
-        delete stored;
-    }
-    delete graph;
-    FreeSavedAnalysis(item);
-    return window;
-}
+constexpr GraphAfterReportSteps kGraphSteps{UntypedGraphWindowStep<P, CreateCoxRegressionWindow>,
+                                            UntypedGraphWindowStep<P, OpenRecalledCoxRegressionWindow>};
 
 } // namespace
 
@@ -267,8 +226,8 @@ void RunCoxRegression(bool fromScript)
         SavedAnalysis* page = first;
         HWND window = ShowProcedureReport(kCoxRegressionSpec, record, first);
         const bool noGraph = arguments != nullptr && arguments->NoGraph != 0;
-        if (noGraph || p.minTime == p.maxTime) FreeSavedAnalysis(second);
-        window = OpenGraph(record, nullptr, false, second, page, window);
+        if (noGraph || p.fitFailed || p.minTime == p.maxTime) FreeSavedAnalysis(second);
+        window = OpenGraphAfterReport(kCoxRegressionGraph, kGraphSteps, record, nullptr, false, second, page, window);
         SetProcedureOutcomeWindow(window);
     }
     if (record != nullptr) FreeProcedureRecord(kCoxRegressionSpec, record);
@@ -304,20 +263,15 @@ HWND RerunCoxRegression(SavedAnalysis*& item, bool withDialog)
         StoreCoxRegressionSettings(WideSpan(name), item->blob, p);
         SetProcedureAnalysisName(*item, WideView(name));
     }
-    // A block whose graph part was never written (a zero record) starts
-    // the graph afresh.
-    GraphRecord* stored = NewGraphRecord();
-    if (stored != nullptr && !(ReadGraphRecordBytes(item->blob + B::Graph, kGraphRecordSize, *stored) &&
-                               ReadGraphAxis(*stored, GraphAxis::X).scaleKind != kScaleNotSet)) {
-        delete stored;
-        stored = nullptr;
-    }
+    // A block whose graph part was never written starts the graph afresh.
+    GraphRecord* stored = ReadStoredGraphRecord(*item);
     SavedAnalysis* graphItem = CopyAsGraphItem(*item, kCoxRegressionType, kCoxRegressionBlockSize);
+    if (p.fitFailed) FreeSavedAnalysis(graphItem);
     SavedAnalysis* page = item;
     SavedAnalysis* handed = item;
     item = nullptr; // the page owns it from here, or it was freed
     HWND window = ShowProcedureReport(kCoxRegressionSpec, record, handed);
-    window = OpenGraph(record, stored, withDialog, graphItem, page, window);
+    window = OpenGraphAfterReport(kCoxRegressionGraph, kGraphSteps, record, stored, withDialog, graphItem, page, window);
     SetProcedureOutcomeWindow(window);
     FreeProcedureRecord(kCoxRegressionSpec, record);
     SetCursorKind(0);

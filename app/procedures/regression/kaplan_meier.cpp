@@ -116,41 +116,8 @@ SavedAnalysis* CopyItem(const SavedAnalysis& item)
     return copy;
 }
 
-// The graph window over the record and the graph item after the report
-// (the window it opened, or the report's); the window takes the record
-// (record then none) and the item (none either way: what no window took
-// is released here). A new graph is set up; a recalled one keeps its
-// stored scales where the data fit, or is set up again after an edit.
-// The report's item keeps the graph record as the window started it.
-HWND OpenGraph(void*& record, GraphRecord* stored, bool edit, SavedAnalysis*& graphItem, SavedAnalysis* page,
-               HWND report)
-{
-    HWND window = report;
-    GraphRecord* graph = stored ? stored : NewGraphRecord();
-    if (graph != nullptr && graphItem != nullptr && report != nullptr) {
-        P* owned = static_cast<P*>(record);
-        HWND opened = nullptr;
-        if (stored == nullptr) {
-            opened = CreateKaplanMeierSurvivalWindow(owned, graph, graphItem);
-        } else {
-            if (edit)
-                kKaplanMeierSurvivalGraph.resetScales(owned, graph);
-            else
-                RestoreKaplanMeierSurvivalScales(owned, *graph);
-            opened = OpenRecalledKaplanMeierSurvivalWindow(owned, graph, graphItem);
-        }
-        if (owned == nullptr) record = nullptr;
-        GraphWindowState* state = opened != nullptr ? GetGraphWindowState(opened) : nullptr;
-        if (page != nullptr && page->blob != nullptr && !page->packed && page->blobSize >= kKaplanMeierSurvivalBlockSize &&
-            state != nullptr && state->graph != nullptr)
-            WriteGraphRecordBytes(*state->graph, page->blob + B::Graph);
-        if (opened != nullptr) window = opened;
-    }
-    delete graph;
-    FreeSavedAnalysis(graphItem);
-    graphItem = nullptr;
-    return window;
-}
+constexpr GraphAfterReportSteps kGraphSteps{UntypedGraphWindowStep<P, CreateKaplanMeierSurvivalWindow>,
+                                            UntypedGraphWindowStep<P, OpenRecalledKaplanMeierSurvivalWindow>};
 
 void EndRun(void*& record)
 {
@@ -203,7 +170,8 @@ void RunKaplanMeierSurvival(bool fromScript)
         SavedAnalysis* page = reportItem;
         HWND window = ShowProcedureReport(spec, record, reportItem);
         if (noGraph) FreeSavedAnalysis(graphItem);
-        window = OpenGraph(record, nullptr, false, graphItem, page, window);
+        window = OpenGraphAfterReport(kKaplanMeierSurvivalGraph, kGraphSteps, record, nullptr, false, graphItem, page,
+                                      window);
         SetProcedureOutcomeWindow(window);
     }
     EndRun(record);
@@ -220,10 +188,7 @@ HWND RerunKaplanMeierSurvival(SavedAnalysis*& item, bool edit)
         return nullptr;
     }
     void* record = NewProcedureRecord(spec, ProcedureRoad::Rerun, 0);
-    auto graph = std::unique_ptr<GraphRecord>(NewGraphRecord());
-    if (record == nullptr || graph == nullptr) {
-        // The record's own failure was told by NewProcedureRecord.
-        if (record != nullptr) ShowOutOfMemoryError(nullptr);
+    if (record == nullptr) {
         FreeSavedAnalysis(item);
         EndRun(record);
         return nullptr;
@@ -245,16 +210,14 @@ HWND RerunKaplanMeierSurvival(SavedAnalysis*& item, bool edit)
         StoreKaplanMeierSurvivalSettings(WideSpan(name), item->blob, p);
         SetProcedureAnalysisName(*item, WideView(name));
     }
-    // A block whose graph part was never written (a zero record) starts
-    // the graph afresh.
-    const bool stored = ReadGraphRecordBytes(item->blob + B::Graph, kGraphRecordSize, *graph) &&
-                        ReadGraphAxis(*graph, GraphAxis::X).scaleKind != kScaleNotSet;
+    // A block whose graph part was never written starts the graph afresh.
+    GraphRecord* stored = ReadStoredGraphRecord(*item);
     SavedAnalysis* graphItem = CopyItem(*item);
     SavedAnalysis* page = item;
     SavedAnalysis* handed = item;
     item = nullptr; // the page owns it from here, or it was freed
     HWND window = ShowProcedureReport(spec, record, handed);
-    window = OpenGraph(record, stored ? graph.release() : nullptr, edit, graphItem, page, window);
+    window = OpenGraphAfterReport(kKaplanMeierSurvivalGraph, kGraphSteps, record, stored, edit, graphItem, page, window);
     SetProcedureOutcomeWindow(window);
     EndRun(record);
     return window;

@@ -315,42 +315,12 @@ constexpr auto kProbitOptions = ProbitOptions(std::make_index_sequence<kLogistic
 
 const ProcedureSpec& SpecOf(const P& p) { return p.isProbit ? kProbitRegressionSpec : kLogisticRegressionSpec; }
 
-// The dose-response graph after the report (the window it opened, or the
-// report's): a new graph is set up; a stored one keeps its scales where
-// the data fit, or is set up again after an edit. The window takes the
-// record (record then none); the item goes to the window or is released
-// here. The page's item keeps the graph record as the window started it.
-HWND OpenGraph(void*& record, GraphRecord* stored, bool edit, SavedAnalysis*& item, SavedAnalysis* page, HWND report)
+constexpr GraphAfterReportSteps kGraphSteps{UntypedGraphWindowStep<P, CreateLogisticRegressionWindow>,
+                                            UntypedGraphWindowStep<P, OpenRecalledLogisticRegressionWindow>};
+
+const GraphProcedureSpec& GraphSpecOf(const P& p)
 {
-    HWND window = report;
-    P* owned = static_cast<P*>(record);
-    GraphRecord* graph = nullptr;
-    if (report != nullptr && item != nullptr && owned != nullptr && WantsLogisticRegressionGraph(*owned))
-        graph = stored != nullptr ? stored : NewGraphRecord();
-    if (graph != nullptr) {
-        const GraphProcedureSpec& spec = owned->isProbit ? kProbitDoseResponseGraph : kLogisticDoseResponseGraph;
-        HWND opened = nullptr;
-        if (stored == nullptr) {
-            opened = CreateLogisticRegressionWindow(owned, graph, item);
-        } else {
-            if (edit)
-                spec.resetScales(owned, graph);
-            else
-                RestoreLogisticRegressionScales(owned, *graph);
-            opened = OpenRecalledLogisticRegressionWindow(owned, graph, item);
-        }
-        if (owned == nullptr) record = nullptr;
-        GraphWindowState* state = opened != nullptr ? GetGraphWindowState(opened) : nullptr;
-        if (page != nullptr && page->blob != nullptr && !page->packed && page->blobSize >= kLogisticBlockSize &&
-            state != nullptr && state->graph != nullptr)
-            WriteGraphRecordBytes(*state->graph, page->blob + B::Graph);
-        if (opened != nullptr) window = opened;
-    } else {
-        delete stored;
-    }
-    delete graph;
-    FreeSavedAnalysis(item);
-    return window;
+    return p.isProbit ? kProbitDoseResponseGraph : kLogisticDoseResponseGraph;
 }
 
 void Run(const ProcedureSpec& spec, bool fromScript)
@@ -378,7 +348,7 @@ void Run(const ProcedureSpec& spec, bool fromScript)
         CreateLogisticRegressionItems(2, p, first, second);
         SavedAnalysis* page = first;
         HWND window = ShowProcedureReport(spec, record, first);
-        window = OpenGraph(record, nullptr, false, second, page, window);
+        window = OpenGraphAfterReport(GraphSpecOf(p), kGraphSteps, record, nullptr, false, second, page, window);
         SetProcedureOutcomeWindow(window);
     }
     FreeProcedureRecord(spec, record);
@@ -409,20 +379,15 @@ HWND Rerun(const ProcedureSpec& spec, SavedAnalysis*& item, bool withDialog)
             StoreLogisticRegressionSettings(WideSpan(name), item->blob, p);
             SetProcedureAnalysisName(*item, WideView(name));
         }
-        // A block whose graph part was never written (a zero record)
-        // starts the graph afresh.
-        GraphRecord* stored = NewGraphRecord();
-        if (stored != nullptr && !(ReadGraphRecordBytes(item->blob + B::Graph, kGraphRecordSize, *stored) &&
-                                   ReadGraphAxis(*stored, GraphAxis::X).scaleKind != kScaleNotSet)) {
-            delete stored;
-            stored = nullptr;
-        }
+        // A block whose graph part was never written starts the graph
+        // afresh.
+        GraphRecord* stored = ReadStoredGraphRecord(*item);
         SavedAnalysis* graphItem = CopyAsGraphItem(*item, spec.typeId, kLogisticBlockSize);
         SavedAnalysis* page = item;
         SavedAnalysis* handed = item;
         item = nullptr; // the page owns it from here, or it was freed
         window = ShowProcedureReport(spec, record, handed);
-        window = OpenGraph(record, stored, withDialog, graphItem, page, window);
+        window = OpenGraphAfterReport(GraphSpecOf(p), kGraphSteps, record, stored, withDialog, graphItem, page, window);
         SetProcedureOutcomeWindow(window);
     }
     FreeProcedureRecord(spec, record);
