@@ -27,7 +27,9 @@
 #include "app/procedures/regression/kaplan_meier_parameters.h"
 #include "app/procedures/regression/logistic_parameters.h"
 #include "app/procedures/regression/logistic_report.h"
+#include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
+#include "platform/user.h"
 #include "platform/dialog_testing.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
@@ -300,6 +302,31 @@ TEST_F(ModelGraphs, KaplanMeierRerunKeepsStoredScales)
 
     RunIntoCapture(u"KAPLAN-MEIER", {{u"TIME", u"Time"}, {u"ENDPOINT", u"Status"}, {u"SURVIVALGRAPH", u"NONE"}});
     EXPECT_TRUE(capture.graphs.empty());
+}
+
+// The menu road opens the graph after the dialog's OK; the reset callback
+// puts the set-up's titles and scales back over the user's.
+TEST_F(ModelGraphs, KaplanMeierMenuRoadAndReset)
+{
+    BuildKm();
+    RunCapture menu;
+    harness().RunMenuCommand(ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS, IDD_VARS_SURVIVAL, menu, [](HWND d) {
+        SetDlgItemTextW(d, IDC_VARS_NAME_1, u"Time");
+        SetDlgItemTextW(d, IDC_VARS_NAME_7, u"Status");
+        SetDlgItemTextW(d, IDC_VARS_NAME_10, u"Arm");
+    });
+    ASSERT_EQ(menu.graphs.size(), 1u);
+    const CapturedGraph& graph = menu.graphs[0];
+    GraphRecord& g = *graph.graph;
+    SetRecordText(g, kLabelText2Offset, kLabelTextCapacity, WideView(u"my own"));
+    GraphAxisFields x = ReadGraphAxis(g, GraphAxis::X);
+    x.end = 99.0;
+    WriteGraphAxis(g, GraphAxis::X, x);
+    ASSERT_NE(graph.state->callbacks.setUpGraphRecord, nullptr);
+    graph.state->callbacks.setUpGraphRecord(graph.parameters, graph.graph);
+    EXPECT_EQ(RecordText(g, kLabelText2Offset, kLabelTextCapacity), u"Time");
+    EXPECT_EQ(ReadGraphAxis(g, GraphAxis::X).end, 25.0);
+    harness().CloseResultsWindows();
 }
 
 // --- Cox --------------------------------------------------------------------
