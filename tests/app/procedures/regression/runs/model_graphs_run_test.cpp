@@ -210,7 +210,7 @@ TEST_F(ModelGraphs, KaplanMeierCurvesBandAndNumbersAtRiskAreRs)
     EXPECT_EQ(std::u16string(legend.entries[0]), u"Arm");
     EXPECT_EQ(std::u16string(legend.entries[1]), u"1");
     EXPECT_EQ(std::u16string(legend.entries[3]), u"3");
-    EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::ConfigFolder() + "/km_three.png"));
+    EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::KeptPicturePath("model_graphs_km_three.png")));
 }
 
 // 100 - S: the axis from 0, the curves rising from 0 to 100 - 100 S.
@@ -404,7 +404,7 @@ TEST_F(ModelGraphs, CoxCurvesPerLevelAreRs)
         const int32_t n = BuildCoxCurvePoints(p, level, m, points.data());
         ExpectPoints(expected, points.data(), n, "level " + std::string(text.begin(), text.end()));
     }
-    EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::ConfigFolder() + "/cox_levels.png"));
+    EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::KeptPicturePath("model_graphs_cox_levels.png")));
 
     const CapturedPage info = OpenGraphInformation(*graph);
     EXPECT_EQ(info.parsed.ValueOf(u"Survival time"), u"Time") << info.parsed.CellsText();
@@ -469,6 +469,7 @@ TEST_F(ModelGraphs, LogisticCurveIsRsAndCoincidentMarkersStack)
     const int32_t y0 = mq.At(1.0, 0.0).y, y1 = mq.At(3.0, 1.0).y;
     EXPECT_EQ(zeroColumn, (std::vector<int32_t>{y0, y0 - size, y0 - 2 * size}));
     EXPECT_EQ(oneColumn, (std::vector<int32_t>{y1, y1 + size, y1 + 2 * size}));
+    EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::KeptPicturePath("model_graphs_logistic.png")));
 }
 
 // Probit on log10 dose: the curve pnorm(a + b x), the band the report's
@@ -515,7 +516,7 @@ TEST_F(ModelGraphs, ProbitCurveAndBandFollowTheDoseTable)
     ASSERT_EQ(ComputeDoseResponseMarkers(p, m, 7, markers.data(), factors.data()), 5);
     for (double factor : std::vector<double>(factors.begin(), factors.begin() + 5)) EXPECT_DOUBLE_EQ(factor, 1.4);
     EXPECT_EQ(markers[0].x, m.At(0.0, 0).x);
-    EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::ConfigFolder() + "/probit.png"));
+    EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::KeptPicturePath("model_graphs_probit.png")));
 }
 
 // The band's doses at the 15 probabilities of the dose table are the
