@@ -318,14 +318,19 @@ TEST_F(ModelGraphs, KaplanMeierMenuRoadAndReset)
     ASSERT_EQ(menu.graphs.size(), 1u);
     const CapturedGraph& graph = menu.graphs[0];
     GraphRecord& g = *graph.graph;
+    // The X title is "Time", then the criterion's label when the dialog
+    // remembered one.
+    const std::u16string title = RecordText(g, kLabelText2Offset, kLabelTextCapacity);
+    EXPECT_EQ(title.substr(0, 4), u"Time");
     SetRecordText(g, kLabelText2Offset, kLabelTextCapacity, WideView(u"my own"));
     GraphAxisFields x = ReadGraphAxis(g, GraphAxis::X);
+    const double end = x.end;
     x.end = 99.0;
     WriteGraphAxis(g, GraphAxis::X, x);
     ASSERT_NE(graph.state->callbacks.setUpGraphRecord, nullptr);
     graph.state->callbacks.setUpGraphRecord(graph.parameters, graph.graph);
-    EXPECT_EQ(RecordText(g, kLabelText2Offset, kLabelTextCapacity), u"Time");
-    EXPECT_EQ(ReadGraphAxis(g, GraphAxis::X).end, 25.0);
+    EXPECT_EQ(RecordText(g, kLabelText2Offset, kLabelTextCapacity), title);
+    EXPECT_EQ(ReadGraphAxis(g, GraphAxis::X).end, end);
     harness().CloseResultsWindows();
 }
 
