@@ -11,6 +11,7 @@
 #include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/script_arguments.h"
+#include "app/graphs/graph_record.h"
 #include "app/graphs/popup_text.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/worksheet_store.h"
@@ -84,6 +85,47 @@ HWND OpenGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, Gra
     return CreateGraphWindow(spec.graphType, spec.helpId, spec.titleId, spec.paint, &handed, &graph,
                              spec.freeRecords, spec.paintAtPoint, spec.clickGraph, spec.writeGraphInfo,
                              spec.resetScales, &item, recalled);
+}
+
+HWND OpenGraphAfterReport(const GraphProcedureSpec& spec, const GraphAfterReportSteps& steps, void*& record,
+                          GraphRecord* stored, bool edit, SavedAnalysis*& item, SavedAnalysis* page, HWND report)
+{
+    HWND window = report;
+    GraphRecord* graph = nullptr;
+    if (report && item && record) graph = stored ? stored : NewGraphRecord();
+    if (graph) {
+        HWND opened = nullptr;
+        if (!stored) {
+            opened = steps.create(record, graph, item);
+        } else {
+            if (edit)
+                spec.resetScales(record, graph);
+            else if (spec.restoreScales)
+                spec.restoreScales(record, *graph);
+            opened = steps.recall(record, graph, item);
+        }
+        GraphWindowState* state = opened ? GetGraphWindowState(opened) : nullptr;
+        if (page && page->blob && !page->packed && page->blobSize >= kGraphRecordBlockOffset + kGraphRecordSize &&
+            state && state->graph)
+            WriteGraphRecordBytes(*state->graph, page->blob + kGraphRecordBlockOffset);
+        if (opened) window = opened;
+    } else {
+        delete stored;
+    }
+    delete graph;
+    FreeSavedAnalysis(item);
+    return window;
+}
+
+GraphRecord* ReadStoredGraphRecord(const SavedAnalysis& item)
+{
+    if (!item.blob || item.packed || item.blobSize < kGraphRecordBlockOffset + kGraphRecordSize) return nullptr;
+    GraphRecord* graph = NewGraphRecord();
+    if (graph && ReadGraphRecordBytes(item.blob + kGraphRecordBlockOffset, kGraphRecordSize, *graph) &&
+        ReadGraphAxis(*graph, GraphAxis::X).scaleKind != kScaleNotSet)
+        return graph;
+    delete graph;
+    return nullptr;
 }
 
 void UseInterfaceLanguageForGraph()

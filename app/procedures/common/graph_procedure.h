@@ -114,6 +114,40 @@ HWND CreateGraphProcedureWindow(const GraphProcedureSpec& spec, R*& record, Grap
 HWND OpenGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph,
                               SavedAnalysis*& item, bool recalled);
 
+// The graph window a procedure that writes a report opens after it, over
+// its record and its graph item. Its two window steps (the module's
+// Create...Window and its recalled form) take record, graph and item as
+// OpenGraphProcedureWindow does, or answer none and leave them when the
+// record can have no graph.
+using GraphWindowStep = HWND (*)(void*& record, GraphRecord*& graph, SavedAnalysis*& item);
+struct GraphAfterReportSteps {
+    GraphWindowStep create = nullptr;
+    GraphWindowStep recall = nullptr;
+};
+// A module's typed window step as the steps above take it.
+template <typename R, HWND (*F)(R*&, GraphRecord*&, SavedAnalysis*&)>
+HWND UntypedGraphWindowStep(void*& record, GraphRecord*& graph, SavedAnalysis*& item)
+{
+    R* typed = static_cast<R*>(record);
+    const HWND window = F(typed, graph, item);
+    record = typed;
+    return window;
+}
+// Nothing but the item's release without a report window or an item.
+// A new graph (stored none) is set up by the create step; a stored graph
+// record keeps its scales where the data fit (the descriptor's restore
+// step), or is set up again after an edit (edit), and opens recalled. The
+// window takes the record (record then none) and the stored record; the
+// item is the window's or released here (item none either way). The
+// page's item, when its block has room, keeps the graph record as the
+// window started it. The answer is the graph's window, else the report's.
+HWND OpenGraphAfterReport(const GraphProcedureSpec& spec, const GraphAfterReportSteps& steps, void*& record,
+                          GraphRecord* stored, bool edit, SavedAnalysis*& item, SavedAnalysis* page, HWND report);
+// The graph record a saved block keeps at its graph part, or none: a part
+// never written (its X axis without a scale), a block too short or packed,
+// or no memory.
+GraphRecord* ReadStoredGraphRecord(const SavedAnalysis& item);
+
 // A copy of the item for its graph window: a block of its own of the
 // type's size (the item's bytes as far as they go; none from a packed
 // item), the same name and id, kind 1. None without memory.

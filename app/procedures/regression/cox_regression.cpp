@@ -21,7 +21,9 @@
 #include "app/graphs/graph_window.h"
 #include "app/procedures/common/value_coding_block.h"
 #include "app/procedures/regression/binary_response_fit.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/regression/cox_computation.h"
+#include "app/procedures/regression/cox_graph.h"
 #include "app/procedures/regression/cox_report.h"
 #include "lang/framework_ids.h"
 #include "lang/procedures_common_ids.h"
@@ -154,13 +156,8 @@ constexpr auto MakeOptions(std::index_sequence<I...>)
 
 constexpr auto kOptions = MakeOptions(std::make_index_sequence<kCoxCovariateSlots>{});
 
-// The graph record is written into the block only once a graph window
-// opened; until then the block keeps the zero record it was made with.
-void StoreGraph(SavedAnalysis* item, const GraphRecord& graph)
-{
-    if (item == nullptr || item->blob == nullptr || item->blobSize < kCoxRegressionBlockSize) return;
-    WriteGraphRecordBytes(graph, item->blob + B::Graph);
-}
+constexpr GraphAfterReportSteps kGraphSteps{UntypedGraphWindowStep<P, CreateCoxRegressionWindow>,
+                                            UntypedGraphWindowStep<P, OpenRecalledCoxRegressionWindow>};
 
 } // namespace
 
@@ -205,18 +202,9 @@ void CreateCoxSavedAnalyses(const CoxParameters& p, SavedAnalysis*& first, Saved
     SetProcedureAnalysisName(*second, WideView(first->name));
 }
 
-bool CreateCoxRegressionWindow(CoxParameters&, GraphRecord&, SavedAnalysis*) { return false; }
-
-bool SetupCoxRegressionGraph(CoxParameters&, GraphRecord&, bool) { return false; }
-
 void RunCoxRegression(bool fromScript)
 {
     BeginProcedureOutcome(kCoxRegressionSpec);
-    std::unique_ptr<GraphRecord> graph(NewGraphRecord());
-    if (graph == nullptr) {
-        ShowOutOfMemoryError(nullptr);
-        return;
-    }
     void* record = NewProcedureRecord(kCoxRegressionSpec, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, 0);
     if (record == nullptr) return;
     P& p = *static_cast<P*>(record);
@@ -235,21 +223,12 @@ void RunCoxRegression(bool fromScript)
         SavedAnalysis* first = nullptr;
         SavedAnalysis* second = nullptr;
         CreateCoxSavedAnalyses(p, first, second);
+        SavedAnalysis* page = first;
         HWND window = ShowProcedureReport(kCoxRegressionSpec, record, first);
-        SetProcedureOutcomeWindow(window);
         const bool noGraph = arguments != nullptr && arguments->NoGraph != 0;
-        bool opened = false;
-        if (window != nullptr && !p.fitFailed && p.minTime != p.maxTime && !noGraph)
-            opened = CreateCoxRegressionWindow(p, *graph, second);
-        if (opened) {
-            // The window owns the record, the graph record and the second
-            // item; the report's item keeps the graph's settings.
-            StoreGraph(first, *graph);
-            record = nullptr;
-            (void)graph.release();
-        } else {
-            FreeSavedAnalysis(second);
-        }
+        if (noGraph || p.fitFailed || p.minTime == p.maxTime) FreeSavedAnalysis(second);
+        window = OpenGraphAfterReport(kCoxRegressionGraph, kGraphSteps, record, nullptr, false, second, page, window);
+        SetProcedureOutcomeWindow(window);
     }
     if (record != nullptr) FreeProcedureRecord(kCoxRegressionSpec, record);
     SetCursorKind(0);
@@ -284,15 +263,16 @@ HWND RerunCoxRegression(SavedAnalysis*& item, bool withDialog)
         StoreCoxRegressionSettings(WideSpan(name), item->blob, p);
         SetProcedureAnalysisName(*item, WideView(name));
     }
+    // A block whose graph part was never written starts the graph afresh.
+    GraphRecord* stored = ReadStoredGraphRecord(*item);
+    SavedAnalysis* graphItem = CopyAsGraphItem(*item, kCoxRegressionType, kCoxRegressionBlockSize);
+    if (p.fitFailed) FreeSavedAnalysis(graphItem);
+    SavedAnalysis* page = item;
     SavedAnalysis* handed = item;
     item = nullptr; // the page owns it from here, or it was freed
     HWND window = ShowProcedureReport(kCoxRegressionSpec, record, handed);
+    window = OpenGraphAfterReport(kCoxRegressionGraph, kGraphSteps, record, stored, withDialog, graphItem, page, window);
     SetProcedureOutcomeWindow(window);
-    // The survival graph of a re-run (the stored graph record, its scales
-    // restored or set up again after the dialog, a window of graph type
-    // 1820 over a copy of the item) follows here once
-    // CreateCoxRegressionWindow opens one; until then the re-run shows
-    // the report only.
     FreeProcedureRecord(kCoxRegressionSpec, record);
     SetCursorKind(0);
     return window;

@@ -11,10 +11,11 @@
 // after them.
 //
 // A finished run makes two saved items: the first goes with the report,
-// the second with the survival graph's window. The graph window is opened
-// through CreateCoxRegressionWindow, which opens nothing yet and answers
-// false: the record is released and the first block keeps a zero graph
-// record.
+// the second with the survival graph's window (cox_graph.h), which opens
+// after the report when the model was fitted and a script line did not
+// say "no graph"; the first block then keeps the graph record as the
+// window started it. A re-run opens the graph with its stored scales (set
+// up again after an edit) and answers the graph's window.
 #pragma once
 
 #include <cstdint>
@@ -74,11 +75,3 @@ void StoreCoxRegressionSettings(WideSpan name, uint8_t* block, const CoxParamete
 HWND RerunCoxRegression(SavedAnalysis*& item, bool withDialog);
 // Files the re-run handler under type 1030.
 void RegisterCoxRegression();
-
-// The survival graph's window over the record, the graph record and the
-// second item; true when it opened one (which then owns the record and the
-// graph record). Not built yet: opens nothing and answers false.
-bool CreateCoxRegressionWindow(CoxParameters& params, GraphRecord& graph, SavedAnalysis* item);
-// The graph record's set-up for the record; false while the survival graph
-// is not built.
-bool SetupCoxRegressionGraph(CoxParameters& params, GraphRecord& graph, bool edit);

@@ -16,7 +16,10 @@
 #include "app/framework/script_arguments.h"
 #include "app/framework/script_settings.h"
 #include "app/graphs/graph_record.h"
+#include "app/graphs/graph_window.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/common/value_coding_block.h"
+#include "app/procedures/regression/kaplan_meier_graph.h"
 #include "app/procedures/regression/kaplan_meier_report.h"
 #include "app/procedures/regression/kaplan_meier_tables.h"
 #include "lang/framework_ids.h"
@@ -113,16 +116,8 @@ SavedAnalysis* CopyItem(const SavedAnalysis& item)
     return copy;
 }
 
-// The graph window over the record, the graph record and the graph item,
-// which it owns once it opened; when it did not, the item is released
-// here. The graph record stays the caller's.
-HWND OpenGraph(P& p, GraphRecord& graph, SavedAnalysis*& graphItem)
-{
-    HWND window = CreateKaplanMeierSurvivalWindow(p, graph, graphItem);
-    if (window == nullptr) FreeSavedAnalysis(graphItem);
-    graphItem = nullptr;
-    return window;
-}
+constexpr GraphAfterReportSteps kGraphSteps{UntypedGraphWindowStep<P, CreateKaplanMeierSurvivalWindow>,
+                                            UntypedGraphWindowStep<P, OpenRecalledKaplanMeierSurvivalWindow>};
 
 void EndRun(void*& record)
 {
@@ -149,22 +144,12 @@ void CreateKaplanMeierSurvivalItems(const P& p, SavedAnalysis*& reportItem, Save
     graphItem = CopyItem(*reportItem);
 }
 
-HWND CreateKaplanMeierSurvivalWindow(P&, GraphRecord&, SavedAnalysis*) { return nullptr; }
-
-bool SetupKaplanMeierSurvivalGraph(P&, GraphRecord&, bool) { return false; }
-
 void RunKaplanMeierSurvival(bool fromScript)
 {
     const ProcedureSpec& spec = kKaplanMeierSurvivalSpec;
     BeginProcedureOutcome(spec);
     void* record = NewProcedureRecord(spec, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, 0);
     if (record == nullptr) return;
-    auto graph = std::unique_ptr<GraphRecord>(new (std::nothrow) GraphRecord{});
-    if (graph == nullptr) {
-        ShowOutOfMemoryError(nullptr);
-        EndRun(record);
-        return;
-    }
     P& p = *static_cast<P*>(record);
     bool noGraph = false;
     if (fromScript) {
@@ -182,13 +167,11 @@ void RunKaplanMeierSurvival(bool fromScript)
         SavedAnalysis* reportItem = nullptr;
         SavedAnalysis* graphItem = nullptr;
         CreateKaplanMeierSurvivalItems(p, reportItem, graphItem);
-        // The report item's graph part keeps the graph record as the window
-        // left it when the run began: zero while no window opens.
+        SavedAnalysis* page = reportItem;
         HWND window = ShowProcedureReport(spec, record, reportItem);
-        if (window != nullptr && !noGraph) {
-            if (HWND graphWindow = OpenGraph(p, *graph, graphItem)) window = graphWindow;
-        }
-        FreeSavedAnalysis(graphItem);
+        if (noGraph) FreeSavedAnalysis(graphItem);
+        window = OpenGraphAfterReport(kKaplanMeierSurvivalGraph, kGraphSteps, record, nullptr, false, graphItem, page,
+                                      window);
         SetProcedureOutcomeWindow(window);
     }
     EndRun(record);
@@ -205,10 +188,7 @@ HWND RerunKaplanMeierSurvival(SavedAnalysis*& item, bool edit)
         return nullptr;
     }
     void* record = NewProcedureRecord(spec, ProcedureRoad::Rerun, 0);
-    auto graph = std::unique_ptr<GraphRecord>(new (std::nothrow) GraphRecord{});
-    if (record == nullptr || graph == nullptr) {
-        // The record's own failure was told by NewProcedureRecord.
-        if (record != nullptr) ShowOutOfMemoryError(nullptr);
+    if (record == nullptr) {
         FreeSavedAnalysis(item);
         EndRun(record);
         return nullptr;
@@ -230,16 +210,14 @@ HWND RerunKaplanMeierSurvival(SavedAnalysis*& item, bool edit)
         StoreKaplanMeierSurvivalSettings(WideSpan(name), item->blob, p);
         SetProcedureAnalysisName(*item, WideView(name));
     }
-    ReadGraphRecordBytes(item->blob + B::Graph, kGraphRecordSize, *graph);
-    if (edit) SetupKaplanMeierSurvivalGraph(p, *graph, true);
+    // A block whose graph part was never written starts the graph afresh.
+    GraphRecord* stored = ReadStoredGraphRecord(*item);
     SavedAnalysis* graphItem = CopyItem(*item);
+    SavedAnalysis* page = item;
     SavedAnalysis* handed = item;
     item = nullptr; // the page owns it from here, or it was freed
     HWND window = ShowProcedureReport(spec, record, handed);
-    if (window != nullptr && graphItem != nullptr) {
-        if (HWND graphWindow = OpenGraph(p, *graph, graphItem)) window = graphWindow;
-    }
-    FreeSavedAnalysis(graphItem);
+    window = OpenGraphAfterReport(kKaplanMeierSurvivalGraph, kGraphSteps, record, stored, edit, graphItem, page, window);
     SetProcedureOutcomeWindow(window);
     EndRun(record);
     return window;

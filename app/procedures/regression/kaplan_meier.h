@@ -5,10 +5,11 @@
 // (kaplan_meier_tables, kaplan_meier_comparison) and the report
 // (kaplan_meier_report).
 //
-// The survival graph window is not built yet: CreateKaplanMeierSurvivalWindow
-// and SetupKaplanMeierSurvivalGraph open and set up nothing, so every run
-// releases its graph item, the report item keeps a zero graph record and a
-// re-run returns the window of its report.
+// After the report a run opens the survival graph (kaplan_meier_graph.h)
+// over the record and the graph item, unless a script line said "no
+// graph"; the report's item keeps the graph record as the window started
+// it. A re-run opens the graph with its stored scales (set up again after
+// an edit) and answers the graph's window.
 #pragma once
 
 #include <cstdint>
@@ -73,8 +74,3 @@ void CreateKaplanMeierSurvivalItems(const KaplanMeierParameters& p, SavedAnalysi
 HWND RerunKaplanMeierSurvival(SavedAnalysis*& item, bool edit);
 // Files the re-run handler under type 453.
 void RegisterKaplanMeierSurvival();
-
-// The survival graph, not built yet: neither opens a window nor changes the
-// graph record, and the caller keeps what it gave.
-HWND CreateKaplanMeierSurvivalWindow(KaplanMeierParameters& p, GraphRecord& graph, SavedAnalysis* graphItem);
-bool SetupKaplanMeierSurvivalGraph(KaplanMeierParameters& p, GraphRecord& graph, bool edit);

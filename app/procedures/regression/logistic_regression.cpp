@@ -16,7 +16,11 @@
 #include "app/framework/script_arguments.h"
 #include "app/framework/script_settings.h"
 #include "app/framework/variables_dialog.h"
+#include "app/graphs/graph_record.h"
+#include "app/graphs/graph_window.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/regression/binary_response_fit.h"
+#include "app/procedures/regression/dose_response_graph.h"
 #include "app/procedures/regression/logistic_computation.h"
 #include "app/procedures/regression/logistic_data.h"
 #include "app/procedures/regression/logistic_report.h"
@@ -311,6 +315,14 @@ constexpr auto kProbitOptions = ProbitOptions(std::make_index_sequence<kLogistic
 
 const ProcedureSpec& SpecOf(const P& p) { return p.isProbit ? kProbitRegressionSpec : kLogisticRegressionSpec; }
 
+constexpr GraphAfterReportSteps kGraphSteps{UntypedGraphWindowStep<P, CreateLogisticRegressionWindow>,
+                                            UntypedGraphWindowStep<P, OpenRecalledLogisticRegressionWindow>};
+
+const GraphProcedureSpec& GraphSpecOf(const P& p)
+{
+    return p.isProbit ? kProbitDoseResponseGraph : kLogisticDoseResponseGraph;
+}
+
 void Run(const ProcedureSpec& spec, bool fromScript)
 {
     BeginProcedureOutcome(spec);
@@ -334,11 +346,10 @@ void Run(const ProcedureSpec& spec, bool fromScript)
         SavedAnalysis* first = nullptr;
         SavedAnalysis* second = nullptr;
         CreateLogisticRegressionItems(2, p, first, second);
-        SetProcedureOutcomeWindow(ShowProcedureReport(spec, record, first));
-        // The dose-response window, which would take the record and the
-        // second item, is not built: the first item's block keeps a zero
-        // graph record and the report says the graph is not available.
-        FreeSavedAnalysis(second);
+        SavedAnalysis* page = first;
+        HWND window = ShowProcedureReport(spec, record, first);
+        window = OpenGraphAfterReport(GraphSpecOf(p), kGraphSteps, record, nullptr, false, second, page, window);
+        SetProcedureOutcomeWindow(window);
     }
     FreeProcedureRecord(spec, record);
     SetCursorKind(0);
@@ -368,11 +379,15 @@ HWND Rerun(const ProcedureSpec& spec, SavedAnalysis*& item, bool withDialog)
             StoreLogisticRegressionSettings(WideSpan(name), item->blob, p);
             SetProcedureAnalysisName(*item, WideView(name));
         }
+        // A block whose graph part was never written starts the graph
+        // afresh.
+        GraphRecord* stored = ReadStoredGraphRecord(*item);
+        SavedAnalysis* graphItem = CopyAsGraphItem(*item, spec.typeId, kLogisticBlockSize);
+        SavedAnalysis* page = item;
         SavedAnalysis* handed = item;
         item = nullptr; // the page owns it from here, or it was freed
-        // The report's window is the answer while the dose-response
-        // window is not built.
         window = ShowProcedureReport(spec, record, handed);
+        window = OpenGraphAfterReport(GraphSpecOf(p), kGraphSteps, record, stored, withDialog, graphItem, page, window);
         SetProcedureOutcomeWindow(window);
     }
     FreeProcedureRecord(spec, record);
@@ -468,10 +483,6 @@ void RegisterLogisticRegression()
     RegisterRecallProc(kLogisticRegressionType, RerunLogisticRegression);
     RegisterRecallProc(kProbitRegressionType, RerunProbitRegression);
 }
-
-HWND CreateLogisticRegressionWindow(LogisticParameters&, GraphRecord&, SavedAnalysis*) { return nullptr; }
-
-bool SetupLogisticRegressionGraph(LogisticParameters&, GraphRecord&) { return false; }
 
 bool WantsLogisticRegressionGraph(const LogisticParameters& p)
 {

@@ -12,9 +12,11 @@
 // only) with six independent variables in the slots after the dependent
 // variable and the filter after them.
 //
-// The dose-response graph is not built yet: CreateLogisticRegressionWindow
-// opens no window, so a run keeps the report only and stores a zero
-// GraphRecord; the report says that the graph is not available.
+// After the report a run with one design column (logistic) or any probit
+// run opens the dose-response graph (dose_response_graph.h) when showGraph
+// is set and a script line did not say "no graph"; the report's item
+// keeps the graph record as the window started it. A re-run opens the
+// graph with its stored scales (set up again after an edit).
 #pragma once
 
 #include <cstdint>
@@ -90,10 +92,5 @@ HWND RerunProbitRegression(SavedAnalysis*& item, bool withDialog);
 // Files both re-run handlers.
 void RegisterLogisticRegression();
 
-// The dose-response graph's seam: no window yet (none is answered and the
-// record stays with the caller); the set-up leaves the record as it is and
-// answers false.
-HWND CreateLogisticRegressionWindow(LogisticParameters& params, GraphRecord& graph, SavedAnalysis* item);
-bool SetupLogisticRegressionGraph(LogisticParameters& params, GraphRecord& graph);
 // Whether a run of the record would open the dose-response graph.
 bool WantsLogisticRegressionGraph(const LogisticParameters& params);

@@ -477,7 +477,12 @@ bool ProbitEffectiveDose(const LogisticParameters& p, double probability, double
 bool ProbitDoseLimits(const LogisticParameters& p, double probability, double& lower, double& upper)
 {
     double x = 0.0;
-    if (p.sumSquaresX < 1e-6 || p.sumWeights <= 0.0 || !ProbitEffectiveDose(p, probability, x)) return false;
+    return ProbitEffectiveDose(p, probability, x) && ProbitDoseLimitsAt(p, x, lower, upper);
+}
+
+bool ProbitDoseLimitsAt(const LogisticParameters& p, double x, double& lower, double& upper)
+{
+    if (p.sumSquaresX < 1e-6 || p.sumWeights <= 0.0 || IsAlmostZero(p.currentFit.coefficients[1])) return false;
     if (!p.fiellerFailed) return FiellerLimits(p, x, lower, upper);
     // The Fieller interval at g = 0: what is left of it when the slope's
     // own uncertainty is set aside, in the units of x at every weight.
@@ -602,11 +607,6 @@ void WriteLogisticRegressionReport(LogisticParameters& p)
         WriteHtml("</a> - <a href='cmd:SAVERESIDUALS'>");
         WriteUiStringHtml(IDS_TTEST_SAVE_RESIDUALS);
         WriteHtml("</a></p>");
-    }
-    if (WantsLogisticRegressionGraph(p)) {
-        WriteHtml("<p>");
-        WriteUiLabel(kNormalText, IDS_LOGISTIC_GRAPH_NOT_BUILT);
-        WriteHtml("</p>");
     }
     EndReportFooter(-1);
 }

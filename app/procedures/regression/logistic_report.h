@@ -33,6 +33,9 @@ bool ProbitEffectiveDose(const LogisticParameters& params, double p, double& x);
 // slope almost zero, Sxx below 1e-6, a square root of a negative number).
 // The dose-response graph's band calls it too.
 bool ProbitDoseLimits(const LogisticParameters& params, double p, double& lower, double& upper);
+// The same limits around the dose x on the analysis scale (the effective
+// dose of the probability its fitted value gives).
+bool ProbitDoseLimitsAt(const LogisticParameters& params, double x, double& lower, double& upper);
 // The Cox and Snell and Nagelkerke R squared of a fit of n cases, each
 // the largest double when it cannot be had: 1 - e^((D1 - D0) / n) and
 // that over 1 - e^(-D0 / n), each one exponent so that neither underflows

@@ -246,10 +246,12 @@ TEST_F(CoxProcedureRun, ReportCellsEqualR)
     EXPECT_EQ(BlobName(page.blob, B::FirstCovariate + B::NameStride), u"G");
     EXPECT_EQ(BlobReal(page.blob, B::PEnter), 0.05);
     EXPECT_EQ(BlobReal(page.blob, B::PRemove), 0.1);
-    // No survival window opened: the graph's record in the block stays 0.
+    // The survival window opened: the block keeps the graph record it
+    // started with.
     bool zero = true;
     for (uint32_t i = B::Graph; i < kCoxRegressionBlockSize; ++i) zero = zero && page.blob[i] == 0;
-    EXPECT_TRUE(zero);
+    EXPECT_FALSE(zero);
+    EXPECT_EQ(capture.graphs.size(), 1u);
 }
 
 // Stepwise over trt, karno, age and adeno keeps karno and adeno; trt and

@@ -187,7 +187,6 @@ protected:
     {
         RunIntoCapture(u"KAPLAN-MEIER", parameters);
         EXPECT_TRUE(capture.unansweredDialogs.empty());
-        EXPECT_TRUE(capture.graphs.empty()) << "no survival graph window is built yet";
         ReadMissedPages(capture);
         return LastCapturedPage();
     }
@@ -204,7 +203,8 @@ protected:
 };
 
 // One group: no label column, no comparison sections; the page's cells are
-// R's, the item holds the names at their offsets and a zero graph record.
+// R's, the item holds the names at their offsets and the graph record the
+// survival graph started with.
 TEST_F(KaplanMeierSurvival, ScriptLineWithoutFactorOrFilter)
 {
     const CapturedPage& page = Line({{u"TIME", u"Time"}, {u"ENDPOINT", u"Status"}});
@@ -227,7 +227,8 @@ TEST_F(KaplanMeierSurvival, ScriptLineWithoutFactorOrFilter)
     EXPECT_EQ(TextAt(page.blob, B::Endpoint), u"Status");
     EXPECT_EQ(TextAt(page.blob, B::Factor), u"");
     EXPECT_TRUE(AllZero(page.blob, B::Coding, B::Coding + B::CodingSize)) << "a script line has no coding";
-    EXPECT_TRUE(AllZero(page.blob, B::Graph, 44744u)) << "the graph record stays zero while no graph opens";
+    EXPECT_FALSE(AllZero(page.blob, B::Graph, 44744u)) << "the report's item keeps the graph's record";
+    EXPECT_EQ(capture.graphs.size(), 1u);
 }
 
 // Factor and criterion: the groups in order with all cases last, the
@@ -636,7 +637,10 @@ TEST_F(KaplanMeierSurvival, EscAtAnyPollShowsNothing)
         }
     ASSERT_TRUE(harness().BuildWorksheet(
         {NumberColumn(u"Time", time), NumberColumn(u"Status", status), NumberColumn(u"Arm", arm)}));
-    const std::vector<Parameter> line = {{u"TIME", u"Time"}, {u"ENDPOINT", u"Status"}, {u"FACTOR", u"Arm"}};
+    // The polls of the computation: a graph's paint polls too, and Esc
+    // there ends the drawing, not the run whose report is already shown.
+    const std::vector<Parameter> line = {{u"TIME", u"Time"}, {u"ENDPOINT", u"Status"}, {u"FACTOR", u"Arm"},
+                                         {u"SURVIVALGRAPH", u"NONE"}};
     const int32_t polls = harness().CountLinePolls(u"KAPLAN-MEIER", line);
     ASSERT_GT(polls, 0);
     ExpectEscStopsAtPolls(u"KAPLAN-MEIER", line, polls, PollsToStopAt(polls));

@@ -337,22 +337,20 @@ TEST_F(LogisticReportRuns, TheProbitDoseTableIsRs)
         for (size_t at = page.html.find(" light'>"); at != std::string::npos; at = page.html.find(" light'>", at + 1))
             ++lightCells;
         EXPECT_EQ(lightCells, static_cast<size_t>(4 * light)) << c.what;
-        // The graph asked for (the remembered flag is on) is not built yet:
-        // the page says so, and no window opened.
-        EXPECT_NE(page.parsed.CellsText().find("dose-response graph is not available yet"), std::string::npos)
-            << c.what;
-        EXPECT_TRUE(capture.graphs.empty()) << c.what;
+        // The graph asked for (the remembered flag is on) opens after the
+        // report.
+        EXPECT_EQ(capture.graphs.size(), 1u) << c.what;
         EXPECT_EQ(page.item->typeId, kProbitRegressionType);
         EXPECT_EQ(BlobInt32(page.blob, B::IsProbit), 1);
         EXPECT_EQ(page.blob[B::LogDose], c.logDose ? 1 : 0);
         EXPECT_EQ(page.blob[B::CaseData], 0);
     }
-    // "SURVIVALGRAPH" "NONE": the report alone, without the line.
+    // "SURVIVALGRAPH" "NONE": the report alone.
     const CapturedPage& page = Line(u"PROBITREGRESSION", {{u"VARIABLEX", u"Dose"}, {u"VARIABLEY", u"N"},
                                                           {u"VARIABLE3", u"R"}, {u"PROBITBINARYDATA", u"0"},
                                                           {u"SURVIVALGRAPH", u"NONE"}});
     ASSERT_FALSE(page.html.empty());
-    EXPECT_EQ(page.parsed.CellsText().find("not available yet"), std::string::npos);
+    EXPECT_TRUE(capture.graphs.empty());
 }
 
 // The lines' parameters: COVARIATE2 without COVARIATE1, the selection
