@@ -720,15 +720,51 @@ void DrawControlLine(DrawContext* context, const GraphRecord& graph, double valu
 
 void DrawControlChartPoints(DrawContext* context, const ControlChartRecord& r, const GraphRecord& graph)
 {
-    if (!r.values) return;
+    if (!r.values || r.n < 1) return;
     const ControlLevels L = ControlChartLevels(r);
     const RECT plot = PlotOf(context);
+    // The cases in control and those out of it, each kind drawn at once.
+    auto* points = static_cast<POINT*>(std::malloc(static_cast<size_t>(r.n) * sizeof(POINT)));
+    if (!points) {
+        for (int32_t j = 1; j <= r.n; ++j) {
+            const POINT at = ControlChartDevicePoint(graph, plot, context->xScale, context->yScale, j, r.values[j]);
+            const bool out = FiringRule(r, L, j) != 0;
+            DrawMarker(context, at.x, at.y, out ? 1300 : 500, out ? 1200 : 600);
+        }
+        return;
+    }
+    int32_t in = 0, out = r.n;
     for (int32_t j = 1; j <= r.n; ++j) {
         const POINT at = ControlChartDevicePoint(graph, plot, context->xScale, context->yScale, j, r.values[j]);
         if (FiringRule(r, L, j) != 0)
-            DrawMarker(context, at.x, at.y, 1300, 1200);
+            points[--out] = at;
         else
-            DrawMarker(context, at.x, at.y, 500, 600);
+            points[in++] = at;
+    }
+    DrawMarkers(context, points, in, 500, 600);
+    DrawMarkers(context, points + out, r.n - out, 1300, 1200);
+    std::free(points);
+}
+
+// The data line from case 1 to case n.
+void DrawControlDataLine(DrawContext* context, const ControlChartRecord& r, const GraphRecord& graph)
+{
+    if (!r.values || r.n < 2) return;
+    SetElementPen(context, 101, 107);
+    const RECT plot = PlotOf(context);
+    auto* points = static_cast<POINT*>(std::malloc(static_cast<size_t>(r.n) * sizeof(POINT)));
+    if (points) {
+        for (int32_t j = 1; j <= r.n; ++j)
+            points[j - 1] = ControlChartDevicePoint(graph, plot, context->xScale, context->yScale, j, r.values[j]);
+        DrawPolyline(context, points, r.n, -95);
+        std::free(points);
+        return;
+    }
+    POINT last = ControlChartDevicePoint(graph, plot, context->xScale, context->yScale, 1, r.values[1]);
+    for (int32_t j = 2; j <= r.n; ++j) {
+        const POINT at = ControlChartDevicePoint(graph, plot, context->xScale, context->yScale, j, r.values[j]);
+        DrawLine(context, last.x, last.y, at.x, at.y, -95);
+        last = at;
     }
 }
 
@@ -749,15 +785,8 @@ void DrawControlChart(DrawContext* context, void* record, GraphRecord* graph, Gr
         SetElementPen(context, lines[i].penStyle, lines[i].penWidth);
         DrawControlLine(context, g, lines[i].value, lines[i].colour, lines[i].withValue);
     }
-    if (!r.emptyChart && r.values) {
-        SetElementPen(context, 101, 107);
-        const RECT plot = PlotOf(context);
-        POINT last = ControlChartDevicePoint(g, plot, context->xScale, context->yScale, 1, r.values[1]);
-        for (int32_t j = 2; j <= r.n; ++j) {
-            const POINT at = ControlChartDevicePoint(g, plot, context->xScale, context->yScale, j, r.values[j]);
-            DrawLine(context, last.x, last.y, at.x, at.y, -95);
-            last = at;
-        }
+    if (!r.emptyChart) {
+        DrawControlDataLine(context, r, g);
         DrawControlChartPoints(context, r, g);
     }
     DrawCaseLabels(context, r, g, view);

@@ -154,6 +154,8 @@ int32_t ControlChartLines(const ControlChartRecord& record, ControlLine (&lines)
 // The window's callbacks and the inner steps of the paint.
 void DrawControlChart(DrawContext* context, void* record, GraphRecord* graph, GraphViewState* view);
 void DrawControlLine(DrawContext* context, const GraphRecord& graph, double value, int32_t colour, bool withValue);
+// The markers: symbol 1300 in colour 1200 for a case out of control, else
+// 500 in 600.
 void DrawControlChartPoints(DrawContext* context, const ControlChartRecord& record, const GraphRecord& graph);
 bool ShowControlChartPopup(HWND window, void* record, GraphRecord* graph, GraphViewState* view, int32_t x,
                            int32_t y);
