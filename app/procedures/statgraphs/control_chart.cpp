@@ -1,5 +1,6 @@
 #include "app/procedures/statgraphs/control_chart.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -741,6 +742,8 @@ void DrawControlChartPoints(DrawContext* context, const ControlChartRecord& r, c
         else
             points[in++] = at;
     }
+    // The marks in case order, the later over the earlier.
+    std::reverse(points + out, points + r.n);
     DrawMarkers(context, points, in, 500, 600);
     DrawMarkers(context, points + out, r.n - out, 1300, 1200);
     std::free(points);

@@ -83,3 +83,7 @@ cat("mean(1e9 + 1:5)", mean(1e9 + 1:5), "\n")
 
 # The coefficient of variation about a mean of 0 has no value.
 cat("mean(c(-2, -1, 1, 2))", mean(c(-2, -1, 1, 2)), "sd", sd(c(-2, -1, 1, 2)), "\n")
+
+# x40 against given control limits 15 / 5 about 10, no warning pair.
+show("x40, type 3, control limits 15 and 5 only",
+     check_rules(x40, list(c = 10, p = c(NA, NA, 15), m = c(NA, NA, 5)), 3))

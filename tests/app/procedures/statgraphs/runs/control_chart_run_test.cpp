@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/framework/procedure_items.h"
 #include "app/framework/script_settings.h"
 #include "app/graphs/graph_record.h"
+#include "app/graphs/markers.h"
 #include "app/procedures/statgraphs/control_chart.h"
 #include "app/worksheet/worksheet_store.h"
 #include "common/test_folder.h"
@@ -25,6 +27,7 @@
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
+#include "tests/app/procedures/distplots/svg/graph_svg.h"
 
 namespace {
 
@@ -677,6 +680,94 @@ TEST_F(ControlChartRuns, EscStopsTheChartAtEveryStage)
         EXPECT_EQ(after, 0);
         harness().CloseResultsWindows();
     }
+}
+
+// The paint read back from SVG: plain markers drawn as filled circles and
+// the marks of the cases out of control as filled diamonds (the style the
+// test gives elements 500 and 1300): exactly the flagged cases; the values
+// of the written lines right of every point.
+TEST_F(ControlChartRuns, ThePaintMarksExactlyTheFlaggedCases)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX40)}));
+    const CapturedGraph* graph = Chart({{u"VARIABLE", u"X"}, {u"CTRL_N", u"5"}});
+    ASSERT_NE(graph, nullptr);
+    GraphStyleTable(*graph->graph)[500] = kMarkerFilledCircle;
+    GraphStyleTable(*graph->graph)[1300] = kMarkerFilledDiamond;
+    const std::vector<distplots_svg::SvgShape> shapes =
+        distplots_svg::RenderGraphSvg(graph->window, 1200, 900, qvtest::ConfigFolder() + "/control_chart.svg");
+    int32_t circles = 0;
+    std::vector<int32_t> diamondX;
+    double rightmost = 0;
+    for (const distplots_svg::SvgShape& s : shapes) {
+        if (s.name == "ellipse") {
+            ++circles;
+            rightmost = std::fmax(rightmost, s.Number("cx"));
+        } else if (s.name == "polyline" && s.Attribute("style").find("fill:none") == std::string::npos) {
+            std::string points = s.Attribute("points");
+            for (char& c : points)
+                if (c == ',') c = ' ';
+            std::istringstream in(points);
+            int32_t x = 0, y = 0, left = 1 << 30, right = -(1 << 30);
+            while (in >> x >> y) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+            diamondX.push_back((left + right) / 2);
+            rightmost = std::fmax(rightmost, right);
+        }
+    }
+    EXPECT_EQ(circles, 34);
+    ASSERT_EQ(diamondX.size(), 6u);
+    // Cases 8, 11, 12, 13, 29 and 35 in case order along X.
+    for (size_t k = 1; k < diamondX.size(); ++k) EXPECT_LT(diamondX[k - 1], diamondX[k]);
+    // One decimal beyond the Y axis' integers: 10 + k * 1.58 for k = -3, -2, 0, 2, 3.
+    int32_t values = 0;
+    for (const distplots_svg::SvgShape& s : distplots_svg::Named(shapes, "text")) {
+        for (const char* v : {"14.7", "13.2", "10.0", "6.8", "5.3"}) {
+            if (s.text != v) continue;
+            ++values;
+            EXPECT_GT(s.Number("x"), rightmost) << v;
+        }
+    }
+    EXPECT_EQ(values, 5);
+}
+
+// The info pages of types 2 and 3 with data: the given mean and SD, or the
+// five limits with a blank for a pair not given.
+TEST_F(ControlChartRuns, TheInfoPagesOfGivenLines)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX40)}));
+    const CapturedGraph* graph =
+        Chart({{u"VARIABLE", u"X"}, {u"CTRL_TYPE", u"1"}, {u"CTRL_MEAN", u"10.5"}, {u"CTRL_SD", u"1.25"}});
+    ASSERT_NE(graph, nullptr);
+    CapturedPage info = OpenGraphInformation(*graph);
+    EXPECT_EQ(info.parsed.ValueOf(u"Sample size"), u"40");
+    EXPECT_EQ(info.parsed.ValueOf(u"Arithmetic mean"), Fmt(10.5));
+    EXPECT_NE(info.parsed.CellsText().find("given mean and standard deviation"), std::string::npos);
+    EXPECT_EQ(info.parsed.FindRow(u"Reference value"), nullptr);
+    harness().CloseResultsWindows();
+
+    RunCapture run;
+    harness().RunMenuCommand(ID_GRAPHS_CONTROL_CHART, IDD_CONTROL_CHART, run, [&](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_PROC_SECOND_VARIABLE, u"X");
+        const char16_t* limits[5] = {u"15", u"", u"10", u"", u"5"};
+        for (int i = 0; i < 5; ++i) SetDlgItemTextW(dialog, IDC_PROC_LIMIT_FIRST + i, limits[i]);
+        CheckRadioButton(dialog, IDC_PROC_OPTION_1, IDC_PROC_OPTION_3, IDC_PROC_OPTION_3);
+    });
+    ASSERT_EQ(run.graphs.size(), 1u);
+    info = OpenGraphInformation(run.graphs[0]);
+    EXPECT_NE(info.parsed.CellsText().find("Given control limits"), std::string::npos) << info.parsed.CellsText();
+    EXPECT_EQ(info.parsed.ValueOf(u"Upper control limit"), Fmt(15.0));
+    EXPECT_EQ(info.parsed.ValueOf(u"Lower control limit"), Fmt(5.0));
+    const auto* warning = info.parsed.FindRow(u"Upper warning limit");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->size() < 2 || (*warning)[1].empty());
+    // mean(x40), sd(x40) over all values.
+    EXPECT_EQ(info.parsed.ValueOf(u"Mean"), Fmt(kMean40));
+    // show("x40, type 3, control limits 15 and 5 only", ...): without the
+    // warning pair the gate lets every case on to the runs.
+    EXPECT_EQ(FlagsOf(RecordOf(run.graphs[0])),
+              (Flags{{12, u"1:3S rule"}, {24, u"10:X rule"}, {25, u"10:X rule"}, {35, u"1:3S rule"}}));
 }
 
 } // namespace
