@@ -8,10 +8,10 @@
 //   3. limits the user gives: upper control, upper warning, reference
 //      (the centre), lower warning and lower control; either pair of
 //      limits may be left out.
-// The rules (after Westgard's multirule scheme): the 1:2S gate (a case
-// within 2 SD, or within the warning limits, is in control), then 1:3S,
-// 2:2S, 4:1S and n:X, the first that fires naming the case's rule. A
-// rule whose level is not given is not applied.
+// The rules (the multirule scheme of laboratory quality control): the
+// 1:2S gate (a case within 2 SD, or within the warning limits, is in
+// control), then 1:3S, 2:2S, 4:1S and n:X, the first that fires naming
+// the case's rule. A rule whose level is not given is not applied.
 //
 // Work vector 1 and the work vectors' row numbers while reading.
 #pragma once

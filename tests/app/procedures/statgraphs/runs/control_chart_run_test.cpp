@@ -18,6 +18,7 @@
 #include "app/framework/script_settings.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/markers.h"
+#include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/statgraphs/control_chart.h"
 #include "app/worksheet/worksheet_store.h"
 #include "common/test_folder.h"
@@ -610,19 +611,11 @@ TEST_F(ControlChartRuns, PopUpNamesTheCaseAndItsRule)
     const std::u16string text = GraphPopupText(*graph);
     EXPECT_NE(text.find(u"12"), std::u16string::npos) << Utf8(text);
     EXPECT_NE(text.find(u"\rOut-of control: 1:3S rule"), std::u16string::npos) << Utf8(text);
-    // Cases 36 and 30 share the value 10 and lie apart on X; cases 1 and
-    // 6 too: the click on case 6's point, which case 1 does not reach.
+    // Case 6, in control, names no rule.
     const POINT six = ControlChartDevicePoint(*graph->graph, view.plot, view.xScale, view.yScale, 6, r.values[6]);
     EXPECT_TRUE(ClickGraph(*graph, six.x, six.y));
     EXPECT_EQ(r.popupRow, 6);
     EXPECT_EQ(GraphPopupText(*graph).find(u"Out-of control"), std::u16string::npos);
-    // Two points within the tolerance: the lower-numbered case wins.
-    const POINT seven = ControlChartDevicePoint(*graph->graph, view.plot, view.xScale, view.yScale, 7, r.values[7]);
-    const POINT eight = ControlChartDevicePoint(*graph->graph, view.plot, view.xScale, view.yScale, 8, r.values[8]);
-    if (std::abs(seven.x - eight.x) < 6 && std::abs(seven.y - eight.y) < 6) {
-        EXPECT_TRUE(ClickGraph(*graph, (seven.x + eight.x) / 2, (seven.y + eight.y) / 2));
-        EXPECT_EQ(r.popupRow, 7);
-    }
     EXPECT_TRUE(ClickGraph(*graph, -1, -1));
     QvAdvanceTestClock(1);
     StampDataChange();
@@ -630,6 +623,31 @@ TEST_F(ControlChartRuns, PopUpNamesTheCaseAndItsRule)
     EXPECT_FALSE(ClickGraph(*graph, at.x, at.y));
     EXPECT_EQ(r.popup, nullptr);
     QvReleaseTestClock();
+}
+
+// Of several points under the mouse the lower-numbered case is shown: 400
+// cases of one value lie closer together than the tolerance.
+TEST_F(ControlChartRuns, OfPointsUnderTheMouseTheLowerCaseWins)
+{
+    std::vector<double> x(400, 10.0);
+    x[0] = 4;
+    x[1] = 16;
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", x)}));
+    const CapturedGraph* graph = Chart({{u"VARIABLE", u"X"}});
+    ASSERT_NE(graph, nullptr);
+    PaintGraph(*graph);
+    const ControlChartRecord& r = RecordOf(*graph);
+    const GraphViewState& view = graph->state->view;
+    const POINT at = ControlChartDevicePoint(*graph->graph, view.plot, view.xScale, view.yScale, 200, 10.0);
+    const POINT before = ControlChartDevicePoint(*graph->graph, view.plot, view.xScale, view.yScale, 199, 10.0);
+    ASSERT_LE(std::abs(at.x - before.x), 1);
+    EXPECT_TRUE(ClickGraph(*graph, at.x, at.y));
+    EXPECT_LT(r.popupRow, 200);
+    EXPECT_GT(r.popupRow, 2);
+    // The case shown is the first whose point lies within the tolerance.
+    const POINT shown =
+        ControlChartDevicePoint(*graph->graph, view.plot, view.xScale, view.yScale, r.popupRow - 1, 10.0);
+    EXPECT_GE(std::abs(shown.x - at.x), GraphHitTolerance(view));
 }
 
 // Case labels from a second variable: kept in row order, the longest
