@@ -6,6 +6,7 @@
 // the paint, the pages of bad input, the stored block, and the pop-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "app/graphs/markers.h"
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/statgraphs/control_chart.h"
+#include "app/shell/language.h"
 #include "app/worksheet/worksheet_store.h"
 #include "common/test_folder.h"
 #include "lang/framework_ids.h"
@@ -700,26 +702,27 @@ TEST_F(ControlChartRuns, EscStopsTheChartAtEveryStage)
     }
 }
 
-// The paint read back from SVG: plain markers drawn as filled circles and
-// the marks of the cases out of control as filled diamonds (the style the
-// test gives elements 500 and 1300): exactly the flagged cases; the values
-// of the written lines right of every point.
-TEST_F(ControlChartRuns, ThePaintMarksExactlyTheFlaggedCases)
+// The markers and line values of a paint read back from SVG: plain
+// markers drawn as filled circles and the marks of the cases out of
+// control as filled diamonds (the style the test gives elements 500 and
+// 1300), each with its device x; the texts of the lines' values with
+// theirs.
+struct Picture {
+    std::vector<int32_t> circles;
+    std::vector<int32_t> diamonds;
+    std::vector<std::pair<std::string, double>> values;
+};
+
+Picture PictureOf(const CapturedGraph& graph, const std::string& name)
 {
-    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX40)}));
-    const CapturedGraph* graph = Chart({{u"VARIABLE", u"X"}, {u"CTRL_N", u"5"}});
-    ASSERT_NE(graph, nullptr);
-    GraphStyleTable(*graph->graph)[500] = kMarkerFilledCircle;
-    GraphStyleTable(*graph->graph)[1300] = kMarkerFilledDiamond;
+    GraphStyleTable(*graph.graph)[500] = kMarkerFilledCircle;
+    GraphStyleTable(*graph.graph)[1300] = kMarkerFilledDiamond;
     const std::vector<distplots_svg::SvgShape> shapes =
-        distplots_svg::RenderGraphSvg(graph->window, 1200, 900, qvtest::ConfigFolder() + "/control_chart.svg");
-    int32_t circles = 0;
-    std::vector<int32_t> diamondX;
-    double rightmost = 0;
+        distplots_svg::RenderGraphSvg(graph.window, 1200, 900, qvtest::ConfigFolder() + "/" + name + ".svg");
+    Picture picture;
     for (const distplots_svg::SvgShape& s : shapes) {
         if (s.name == "ellipse") {
-            ++circles;
-            rightmost = std::fmax(rightmost, s.Number("cx"));
+            picture.circles.push_back(static_cast<int32_t>(s.Number("cx")));
         } else if (s.name == "polyline" && s.Attribute("style").find("fill:none") == std::string::npos) {
             std::string points = s.Attribute("points");
             for (char& c : points)
@@ -730,24 +733,46 @@ TEST_F(ControlChartRuns, ThePaintMarksExactlyTheFlaggedCases)
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
-            diamondX.push_back((left + right) / 2);
-            rightmost = std::fmax(rightmost, right);
+            picture.diamonds.push_back((left + right) / 2);
+        } else if (s.name == "text") {
+            for (const char* v : {"14.7", "13.2", "10.0", "6.8", "5.3"})
+                if (s.text == v) picture.values.emplace_back(v, s.Number("x"));
         }
     }
-    EXPECT_EQ(circles, 34);
-    ASSERT_EQ(diamondX.size(), 6u);
-    // Cases 8, 11, 12, 13, 29 and 35 in case order along X.
-    for (size_t k = 1; k < diamondX.size(); ++k) EXPECT_LT(diamondX[k - 1], diamondX[k]);
-    // One decimal beyond the Y axis' integers: 10 + k * 1.58 for k = -3, -2, 0, 2, 3.
-    int32_t values = 0;
-    for (const distplots_svg::SvgShape& s : distplots_svg::Named(shapes, "text")) {
-        for (const char* v : {"14.7", "13.2", "10.0", "6.8", "5.3"}) {
-            if (s.text != v) continue;
-            ++values;
-            EXPECT_GT(s.Number("x"), rightmost) << v;
+    return picture;
+}
+
+// Exactly the flagged cases carry the mark; the lines' values stand right
+// of every point, and left of them under a right-to-left report language.
+TEST_F(ControlChartRuns, ThePaintMarksExactlyTheFlaggedCases)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX40)}));
+    const CapturedGraph* graph = Chart({{u"VARIABLE", u"X"}, {u"CTRL_N", u"5"}});
+    ASSERT_NE(graph, nullptr);
+    for (bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft);
+        RightToLeftReports = rightToLeft ? 1 : 0;
+        const Picture picture = PictureOf(*graph, rightToLeft ? "control_chart_rtl" : "control_chart");
+        RightToLeftReports = 0;
+        EXPECT_EQ(picture.circles.size(), 34u);
+        // Cases 8, 11, 12, 13, 29 and 35, in case order along X.
+        ASSERT_EQ(picture.diamonds.size(), 6u);
+        for (size_t k = 1; k < picture.diamonds.size(); ++k) EXPECT_LT(picture.diamonds[k - 1], picture.diamonds[k]);
+        std::vector<int32_t> all = picture.circles;
+        all.insert(all.end(), picture.diamonds.begin(), picture.diamonds.end());
+        const int32_t left = *std::min_element(all.begin(), all.end());
+        const int32_t right = *std::max_element(all.begin(), all.end());
+        // One decimal beyond the Y axis' integers: 10 + k * 1.58 for k =
+        // -3, -2, 0, 2, 3.
+        EXPECT_EQ(picture.values.size(), 5u);
+        for (const auto& [text, x] : picture.values) {
+            if (rightToLeft) {
+                EXPECT_LT(x, left) << text;
+            } else {
+                EXPECT_GT(x, right) << text;
+            }
         }
     }
-    EXPECT_EQ(values, 5);
 }
 
 // The info pages of types 2 and 3 with data: the given mean and SD, or the
