@@ -719,6 +719,33 @@ void DrawControlLine(DrawContext* context, const GraphRecord& graph, double valu
                       value, colour);
 }
 
+// Keeps the first of the points that fall on one device point of the plot
+// (a second marker of the same kind there changes nothing): many cases to
+// a pixel draw each pixel's marker once. Points off the plot are kept; so
+// is every point when the map cannot be had. The count kept.
+int32_t DropRepeatedPoints(POINT* points, int32_t count, const RECT& plot)
+{
+    const int64_t width = int64_t{plot.right} - plot.left + 1, height = int64_t{plot.bottom} - plot.top + 1;
+    if (count < 2 || width < 1 || height < 1 || width * height > (int64_t{1} << 30)) return count;
+    const size_t words = static_cast<size_t>((width * height + 63) / 64);
+    auto* seen = static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t)));
+    if (!seen) return count;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const POINT p = points[i];
+        if (p.x >= plot.left && p.x <= plot.right && p.y >= plot.top && p.y <= plot.bottom) {
+            const int64_t bit = (int64_t{p.y} - plot.top) * width + (p.x - plot.left);
+            uint64_t& word = seen[bit / 64];
+            const uint64_t mask = uint64_t{1} << (bit % 64);
+            if (word & mask) continue;
+            word |= mask;
+        }
+        points[kept++] = p;
+    }
+    std::free(seen);
+    return kept;
+}
+
 void DrawControlChartPoints(DrawContext* context, const ControlChartRecord& r, const GraphRecord& graph)
 {
     if (!r.values || r.n < 1) return;
@@ -744,8 +771,8 @@ void DrawControlChartPoints(DrawContext* context, const ControlChartRecord& r, c
     }
     // The marks in case order, the later over the earlier.
     std::reverse(points + out, points + r.n);
-    DrawMarkers(context, points, in, 500, 600);
-    DrawMarkers(context, points + out, r.n - out, 1300, 1200);
+    DrawMarkers(context, points, DropRepeatedPoints(points, in, plot), 500, 600);
+    DrawMarkers(context, points + out, DropRepeatedPoints(points + out, r.n - out, plot), 1300, 1200);
     std::free(points);
 }
 
