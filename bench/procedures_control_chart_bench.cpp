@@ -81,6 +81,8 @@ void BM_CheckControlRules(benchmark::State& state)
         int32_t flagged = 0;
         for (int32_t j = 1; j <= r->n; ++j) flagged += CheckControlRules(*r, j, false, WideSpan()) ? 1 : 0;
         benchmark::DoNotOptimize(flagged);
+        // The R script prints its own count of the same cases.
+        state.counters["flagged"] = flagged;
     }
     FreeControlChartRecords(r);
 }
