@@ -87,3 +87,8 @@ cat("mean(c(-2, -1, 1, 2))", mean(c(-2, -1, 1, 2)), "sd", sd(c(-2, -1, 1, 2)), "
 # x40 against given control limits 15 / 5 about 10, no warning pair.
 show("x40, type 3, control limits 15 and 5 only",
      check_rules(x40, list(c = 10, p = c(NA, NA, 15), m = c(NA, NA, 5)), 3))
+
+# x40 against all five given limits 15 / 13 / 10 / 7 / 5 with 1:2S, 1:3S
+# and 2:2S on.
+show("x40, type 3, 15/13/10/7/5, 1:2S, 1:3S, 2:2S",
+     check_rules(x40, list(c = 10, p = c(NA, 13, 15), m = c(NA, 7, 5)), 3, rnx = FALSE))

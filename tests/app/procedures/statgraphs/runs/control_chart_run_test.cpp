@@ -652,6 +652,55 @@ TEST_F(ControlChartRuns, OfPointsUnderTheMouseTheLowerCaseWins)
     EXPECT_GE(std::abs(shown.x - at.x), GraphHitTolerance(view));
 }
 
+// Each chart type from the menu, its dialog filled in, and type 3 from a
+// script line with all five limits (CTRL_TYPE 2).
+TEST_F(ControlChartRuns, EachChartTypeFromTheMenuAndTheScript)
+{
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", kX40)}));
+    struct Case {
+        const char* what;
+        int32_t option;
+        std::vector<std::pair<int, const char16_t*>> fields;
+        int32_t type;
+        double centre, sd;
+    };
+    const std::vector<Case> cases = {
+        {"type 1, N 5", IDC_PROC_OPTION_1, {{IDC_PROC_SUBGROUP_SIZE, u"5"}}, 1, kBaselineMean, kBaselineSd},
+        {"type 2", IDC_PROC_OPTION_2, {{IDC_PROC_NUMBER_1, u"10.5"}, {IDC_PROC_NUMBER_2, u"2"}}, 2, 10.5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunCapture run;
+        harness().RunMenuCommand(ID_GRAPHS_CONTROL_CHART, IDD_CONTROL_CHART, run, [&](HWND dialog) {
+            SetDlgItemTextW(dialog, IDC_PROC_SECOND_VARIABLE, u"X");
+            for (const auto& [id, text] : c.fields) SetDlgItemTextW(dialog, id, text);
+            CheckRadioButton(dialog, IDC_PROC_OPTION_1, IDC_PROC_OPTION_3, c.option);
+        });
+        ASSERT_EQ(run.graphs.size(), 1u);
+        const ControlChartRecord& r = RecordOf(run.graphs[0]);
+        EXPECT_EQ(r.chartType, c.type);
+        ExpectNear(r.limitMean, c.centre, "centre");
+        ExpectNear(r.limitSd, c.sd, "sd");
+        harness().CloseResultsWindows();
+    }
+    const CapturedGraph* graph = Chart({{u"VARIABLE", u"X"}, {u"CTRL_TYPE", u"2"}, {u"CTRL_UCLIM", u"15"},
+                                        {u"CTRL_UWLIM", u"13"}, {u"CTRL_REFVAL", u"10"}, {u"CTRL_LWLIM", u"7"},
+                                        {u"CTRL_LCLIM", u"5"}},
+                                       u"111100");
+    ASSERT_NE(graph, nullptr);
+    const ControlChartRecord& r = RecordOf(*graph);
+    EXPECT_EQ(r.chartType, 3);
+    EXPECT_EQ(r.limits[kUpperControlLimit], 15);
+    EXPECT_EQ(r.limits[kLowerWarningLimit], 7);
+    EXPECT_EQ(BlockU32(graph->blob, B::ChartType), 3u);
+    ExpectNear(BlockReal(graph->blob, B::Limits + 8 * kReferenceValue), 10, "stored reference");
+    // show("x40, type 3, 15/13/10/7/5, 1:2S, 1:3S, 2:2S") of r/control_chart.R.
+    const Flags got = FlagsOf(r);
+    EXPECT_EQ(got, (Flags{{8, u"2:2S rule"}, {11, u"2:2S rule"}, {12, u"1:3S rule"}, {13, u"2:2S rule"},
+                          {35, u"1:3S rule"}}))
+        << Describe(got);
+}
+
 // Case labels from a second variable: kept in row order, the longest
 // counted; the chart with flagged cases and labels drawn to PNG.
 TEST_F(ControlChartRuns, CaseLabelsAndThePicture)
