@@ -325,6 +325,21 @@ TEST_F(Driver, AMountainPlotLineHasItsDialogAnsweredAndWritesItsGraph)
     EXPECT_TRUE(fs::exists(run.out / "graph-001.png")) << run.console;
 }
 
+// The control chart opens its dialog from a script line, filled with the
+// line's values: the driver answers it, names it in messages.txt and
+// writes the graph.
+TEST_F(Driver, AControlChartLineHasItsDialogAnsweredAndWritesItsGraph)
+{
+    const DriverRun run = Drive(Data("driver_sheet.csv"),
+                                Script("control.qvrs", "P.VARIABLE = \"X\";\nP.CTRL_TYPE = 0;\nP.CTRL_N = 5;\n"
+                                                       "proc=CONTROLCHART;\n"),
+                                "control");
+    EXPECT_EQ(run.status, 0) << run.console;
+    EXPECT_NE(run.messages.find("[dialog 3017] answered with its defaults"), std::string::npos) << run.messages;
+    EXPECT_EQ(run.messages.find("without an answer"), std::string::npos) << run.messages;
+    EXPECT_TRUE(fs::exists(run.out / "graph-001.png")) << run.console;
+}
+
 // The document's SCRIPT{ cell is refused while the document is untrusted;
 // the question about it is answered with its default, No. The user's yes
 // lets it run.

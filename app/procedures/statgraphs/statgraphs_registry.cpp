@@ -1,6 +1,7 @@
 #include "app/procedures/statgraphs/statgraphs_registry.h"
 
 #include "app/procedures/common/graph_procedure.h"
+#include "app/procedures/statgraphs/control_chart.h"
 #include "app/procedures/statgraphs/scatter_diagram.h"
 #include "lang/framework_ids.h"
 
@@ -13,6 +14,8 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunScatterDiagram", ID_GRAPHS_SCATTER_DIAGRAM, 0, u"SCATTERDIAGRAM", "RegisterScatterDiagram",
      RegisterScatterDiagram, RunScatterDiagramEntry, ID_GRAPHS_SCATTER_DIAGRAM, RunScatterDiagramFromLink,
      &kScatterDiagramSpec},
+    {"RunControlChart", ID_GRAPHS_CONTROL_CHART, 0, u"CONTROLCHART", "RegisterControlChart", RegisterControlChart,
+     RunControlChartEntry, 0, nullptr, &kControlChartSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);

@@ -272,6 +272,7 @@ const std::set<uint32_t> kBuiltLogisticRegression = {ID_STATISTICS_LOGISTIC_REGR
 const std::set<uint32_t> kBuiltKaplanMeierSurvival = {ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS};
 const std::set<uint32_t> kBuiltReliabilityTests = {ID_STATISTICS_COCHRANS_Q_TEST, ID_STATISTICS_CRONBACHS_ALPHA};
 const std::set<uint32_t> kBuiltRocCurveComparison = {ID_STATISTICS_COMPARISON_OF_ROC_CURVES};
+const std::set<uint32_t> kBuiltControlChart = {ID_GRAPHS_CONTROL_CHART};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -316,6 +317,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltKaplanMeierSurvival.count(row.id)) continue;
         if (kBuiltReliabilityTests.count(row.id)) continue;
         if (kBuiltRocCurveComparison.count(row.id)) continue;
+        if (kBuiltControlChart.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

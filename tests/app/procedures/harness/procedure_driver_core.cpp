@@ -63,6 +63,7 @@ struct ScriptDialog {
 constexpr ScriptDialog kScriptDialogs[] = {
     {u"REFERENCEINTERVAL", IDD_REFERENCE_INTERVAL},
     {u"MOUNTAINPLOT", IDD_VARS_MOUNTAIN},
+    {u"CONTROLCHART", IDD_CONTROL_CHART},
 };
 int32_t g_scriptDialogsAnswered[sizeof kScriptDialogs / sizeof kScriptDialogs[0]] = {};
 

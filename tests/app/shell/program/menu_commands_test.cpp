@@ -329,6 +329,7 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     {ID_STATISTICS_CRONBACHS_ALPHA, IDD_MULTI_CRONBACH},
     // The comparison of ROC curves.
     {ID_STATISTICS_COMPARISON_OF_ROC_CURVES, IDD_VARS_ROC_COMPARISON},
+    {ID_GRAPHS_CONTROL_CHART, IDD_CONTROL_CHART},
 };
 
 std::u16string Ui(uint32_t id)
