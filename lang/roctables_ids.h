@@ -180,3 +180,13 @@
 #define IDS_CORRELATION_TABLE_SPEARMAN_NOTE 23302
 #define IDS_CORRELATION_TABLE_PEARSON_NOTE 23303
 #define IDS_CORRELATION_MATRIX_TITLE 23304
+// The comparison of independent ROC curves: its title (the page's and the
+// graph window's), the too-many-groups and too-few-cases messages, the
+// heading of the pairwise comparison and its row labels.
+#define IDS_INDEPENDENT_ROC_TITLE 23700
+#define IDS_INDEPENDENT_ROC_GROUP_LIMIT 2665
+#define IDS_INDEPENDENT_ROC_TOO_FEW_CASES 478
+#define IDS_INDEPENDENT_ROC_PAIRWISE 2683
+#define IDS_INDEPENDENT_ROC_DIFFERENCE 496
+#define IDS_INDEPENDENT_ROC_DIFFERENCE_SE 497
+#define IDS_INDEPENDENT_ROC_DIFFERENCE_CI 498

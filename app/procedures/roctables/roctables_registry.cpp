@@ -2,6 +2,7 @@
 
 #include "app/procedures/roctables/cochran_q_test.h"
 #include "app/procedures/roctables/cronbach_alpha.h"
+#include "app/procedures/roctables/independent_roc_comparison.h"
 #include "app/procedures/roctables/multi_variable_tables.h"
 #include "app/procedures/roctables/roc_curve_analysis.h"
 #include "app/procedures/roctables/serial_measurements.h"
@@ -38,6 +39,10 @@ constexpr ProcedureRegistryRow kRows[] = {
      FromScriptEntry<RunCochranQTest>, 0, nullptr, &kCochranQTestSpec},
     {"RunCronbachAlpha", ID_STATISTICS_CRONBACHS_ALPHA, 0, u"CRONBACHALPHA", "RegisterCronbachAlpha",
      RegisterCronbachAlpha, FromScriptEntry<RunCronbachAlpha>, 0, nullptr, &kCronbachAlphaSpec},
+    // The comparison of independent ROC curves: the menu only.
+    {"RunIndependentRocCurveComparison", ID_STATISTICS_COMPARISON_OF_INDEPENDENT_ROC_CURVES, 0, nullptr,
+     "RegisterIndependentRocCurveComparison", RegisterIndependentRocCurveComparison,
+     FromScriptEntry<RunIndependentRocCurveComparison>, 0, nullptr, &kIndependentRocComparisonSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("ROC curves, tables and reliability tests", kRows);
