@@ -65,6 +65,13 @@ std::u16string TextAt(const std::vector<uint8_t>& b, uint32_t at)
     return s;
 }
 
+std::u16string RecordText(const GraphRecord& g, uint32_t offset, uint32_t capacity)
+{
+    std::vector<WCHAR> text(capacity + 1, 0);
+    GetRecordText(g, offset, capacity, WideSpan(text.data(), capacity + 1));
+    return std::u16string(text.data());
+}
+
 std::u16string Name(const RocSample& s)
 {
     WCHAR name[kNameCapacity] = {};
@@ -530,13 +537,17 @@ TEST_F(IndependentRocRuns, RussianReportIsWider)
     EXPECT_EQ(widths[1], "440");
 }
 
-// The graph: one curve per group from its start corner, the diagonal,
-// markers 501 + k at every point when asked, the legend titled by the
-// grouping variable; the picture kept for a look by eye.
+// The graph of four groups (the filter leaves out group 4): one curve per
+// group, markers 501 + k at every point when asked, the optimal point's
+// marker 500 once per group with points, the legend titled by the grouping
+// variable's label and the filter as the title; the picture kept for a
+// look by eye.
 TEST_F(IndependentRocRuns, GraphCurvesMarkersAndLegend)
 {
     Choices c;
     c.markers = true;
+    c.filter = u"g<>4";
+    *ScriptSettingField<uint8_t>(S::RocMarkOptimalPoint) = 1;
     ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadFixture("independent_roc.csv")));
     AddVariableOrFilter(kVariablesList, WideView(u"g"));
     SetVariableOrFilterLabel(kVariablesList, WideView(u"g"), WideView(u"Centre"), -1);
@@ -544,16 +555,37 @@ TEST_F(IndependentRocRuns, GraphCurvesMarkersAndLegend)
     const CapturedGraph* graph = capture.LastGraph();
     ASSERT_NE(graph, nullptr);
     const R& r = Record(*graph);
-    for (int32_t k = 0; k < 5; ++k) GraphStyleTable(*graph->graph)[501 + k] = kMarkerFilledCircle;
+    ASSERT_EQ(r.sampleCount, 4);
+    EXPECT_EQ(RecordText(*graph->graph, kLabelText1Offset, kLabelTextCapacity), u"g<>4");
+    EXPECT_EQ(RecordText(*graph->graph, kLabelText2Offset, kLabelTextCapacity), u"100-Specificity");
+    EXPECT_EQ(RecordText(*graph->graph, kLabelText3Offset, kLabelTextCapacity), u"Sensitivity");
+    EXPECT_EQ(GetRecordByte(*graph->graph, kGraphTypeOptionOffset), 1);
+    EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::KeptPicturePath("independent_roc_curves.png")));
+    // Series markers as circles, the optimal marker as a cross: each
+    // counted apart.
+    for (int32_t k = 0; k < 4; ++k) GraphStyleTable(*graph->graph)[501 + k] = kMarkerFilledCircle;
+    GraphStyleTable(*graph->graph)[500] = kMarkerDiagonalCross;
     const std::vector<SvgShape> shapes = Svg(*graph, "curves.svg");
-    int32_t points = 0;
-    for (int32_t k = 1; k <= 5; ++k) points += r.samples[k]->pointCount;
+    int32_t points = 0, optimal = 0;
+    for (int32_t k = 1; k <= 4; ++k) {
+        points += r.samples[k]->pointCount;
+        optimal += r.samples[k]->optimalPointIndex >= 1 && r.samples[k]->optimalPointIndex <= r.samples[k]->pointCount;
+    }
+    EXPECT_EQ(optimal, 4);
     EXPECT_GE(static_cast<int32_t>(distplots_svg::Named(shapes, "ellipse").size()), points);
-    EXPECT_GE(distplots_svg::Named(shapes, "polyline").size(), 5u);
-    bool legendTitle = false;
-    for (const SvgShape& t : distplots_svg::Named(shapes, "text")) legendTitle = legendTitle || t.text == "Centre";
+    EXPECT_GE(distplots_svg::Named(shapes, "polyline").size(), 4u);
+    bool legendTitle = false, legendGroup = false;
+    for (const SvgShape& t : distplots_svg::Named(shapes, "text")) {
+        legendTitle = legendTitle || t.text == "Centre";
+        legendGroup = legendGroup || t.text == "5";
+    }
     EXPECT_TRUE(legendTitle);
-    EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::ConfigFolder() + "/independent_roc.png"));
+    EXPECT_TRUE(legendGroup);
+    // A paint without its curve buffer paints nothing; the next paints
+    // again.
+    FailIndependentRocCurveBuffer(1);
+    EXPECT_TRUE(distplots_svg::Named(Svg(*graph, "none.svg"), "polyline").empty());
+    EXPECT_GE(distplots_svg::Named(Svg(*graph, "again.svg"), "polyline").size(), 4u);
 }
 
 // The curve's positions: the start corner by direction, a point on the
