@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/long_operation.h"
 #include "app/document/variables_list.h"
 #include "app/framework/script_settings.h"
 #include "app/graphs/graph_record.h"
@@ -400,6 +401,34 @@ TEST_F(IndependentRocRuns, GroupWithoutAnArea)
     const std::string cells = Cells();
     EXPECT_NE(cells.find("1 | 5 | 1 | - | - | -"), std::string::npos) << cells;
     EXPECT_NE(cells.find("Difference between areas | -"), std::string::npos) << cells;
+}
+
+// Esc while the rows are read, the groups split, sorted and computed or
+// their points copied: nothing is shown; without Esc the run shows its
+// page and graph.
+TEST_F(IndependentRocRuns, EscStopsTheRunWithNothingShown)
+{
+    // 30,000 rows in 3 groups: the loops poll once every 4,096 steps.
+    std::string csv = "y,c,g\n";
+    for (int32_t i = 0; i < 30000; ++i)
+        csv += std::to_string(i % 97 + 30 * (i % 2)) + "," + std::to_string(i % 2) + "," + std::to_string(i % 3) + "\n";
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv(csv));
+    const uint64_t before = LongOperationPollCount();
+    Menu();
+    const int64_t polls = static_cast<int64_t>(LongOperationPollCount() - before);
+    ASSERT_EQ(capture.pages.size(), 1u);
+    ASSERT_EQ(capture.graphs.size(), 1u);
+    harness().CloseResultsWindows();
+    ASSERT_GT(polls, 20);
+    for (const int64_t at : {int64_t{1}, int64_t{2}, polls / 4, polls / 3, polls / 2}) {
+        SCOPED_TRACE(at);
+        PressEscAtPoll(static_cast<uint64_t>(at));
+        Menu();
+        PressEscAtPoll(0);
+        EXPECT_TRUE(capture.pages.empty());
+        EXPECT_TRUE(capture.graphs.empty());
+        harness().CloseResultsWindows();
+    }
 }
 
 // The area interval of method 1 is held within 0..1.
