@@ -25,6 +25,7 @@
 #include "app/procedures/common/value_coding_block.h"
 #include "app/procedures/roctables/independent_roc_comparison_graph.h"
 #include "app/procedures/roctables/independent_roc_comparison_report.h"
+#include "app/procedures/roctables/roc_curve_analysis_graph.h"
 #include "app/statsupport/roc_curve.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/roctables_ids.h"
@@ -405,7 +406,7 @@ void OpenGraph(void*& record, SavedAnalysis* reportItem, SavedAnalysis*& graphIt
         if (edited)
             kIndependentRocComparisonGraph.resetScales(owned, graph);
         else
-            CompleteStoredIndependentRocAxes(*graph);
+            CompleteStoredRocAxes(*graph);
         g_lastGraph = OpenRecalledIndependentRocCurveComparisonWindow(owned, graph, graphItem);
     }
     if (!owned) record = nullptr;

@@ -17,6 +17,7 @@
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/roctables/independent_roc_comparison.h"
 #include "app/procedures/roctables/independent_roc_comparison_report.h"
+#include "app/procedures/roctables/roc_curve_analysis_graph.h"
 #include "lang/roctables_ids.h"
 
 namespace {
@@ -41,19 +42,6 @@ constexpr int32_t kOptimalColour = 600;
 constexpr uint32_t kLegendTitleLength = 47;
 
 int32_t g_failBuffers = 0;
-
-void SetAxis(GraphRecord& g, GraphAxis axis, const RememberedAxisSettings& kept)
-{
-    GraphAxisFields f = ReadGraphAxis(g, axis);
-    f.dataMinimum = f.start = 0.0;
-    f.dataMaximum = f.end = 100.0;
-    f.step = kept.step;
-    f.decimals = kept.decimals;
-    f.tickCount = kept.tickCount;
-    f.minorTickCode = kept.minorTickCode;
-    f.scaleKind = kScaleLinear;
-    WriteGraphAxis(g, axis, f);
-}
 
 // The legend's names: the grouping variable's label (at most 47
 // characters), then each group's; none without memory.
@@ -80,7 +68,7 @@ HWND Open(R*& record, GraphRecord*& graph, SavedAnalysis*& item, bool recalled)
     return OpenGraphProcedureWindow(kIndependentRocComparisonGraph, handed, graph, item, recalled);
 }
 
-void Restore(void*, GraphRecord& graph) { CompleteStoredIndependentRocAxes(graph); }
+void Restore(void*, GraphRecord& graph) { CompleteStoredRocAxes(graph); }
 
 } // namespace
 
@@ -112,16 +100,8 @@ void InitIndependentRocCurveComparisonGraph(void* record, GraphRecord* graph)
     std::memset(axis, 0, sizeof axis);
     LoadUiString(IDS_ROC_GRAPH_Y_AXIS, WideSpan(axis, kLabelTextCapacity - 1));
     SetRecordText(g, kLabelText3Offset, kLabelTextCapacity, WideView(axis));
-    SetAxis(g, GraphAxis::X, RememberedRocAxes[0]);
-    SetAxis(g, GraphAxis::Y, RememberedRocAxes[1]);
-}
-
-void CompleteStoredIndependentRocAxes(GraphRecord& g)
-{
-    if (ReadGraphAxis(g, GraphAxis::X).scaleKind == kScaleNotSet)
-        SetAxis(g, GraphAxis::X, RememberedAxisSettings{20, 0, 6, 3});
-    if (ReadGraphAxis(g, GraphAxis::Y).scaleKind == kScaleNotSet)
-        SetAxis(g, GraphAxis::Y, RememberedAxisSettings{20, 0, 6, 3});
+    SetRocPercentAxis(g, GraphAxis::X, RememberedRocAxes[0]);
+    SetRocPercentAxis(g, GraphAxis::Y, RememberedRocAxes[1]);
 }
 
 HWND EditIndependentRocCurveComparisonGraphOptions(HWND, void*) { return nullptr; }
@@ -136,14 +116,13 @@ int32_t RocCurveBufferSize(const RocPlotMapping& m)
 int32_t DrawRocSampleCurve(DrawContext* context, const RocPlotMapping& m, const R& r, const RocSample& s,
                            int32_t styleCode, int32_t series, bool markOptimal, POINT* buffer)
 {
-    int32_t count = 0;
-    AppendRocPosition(buffer, count, RocStartCorner(m, WideView(s.direction)));
     const bool drawable = s.points && s.pointCount >= 1 && s.positiveCount >= 1 && s.negativeCount >= 1;
+    int32_t count = 0;
     if (drawable)
-        for (int32_t i = 1; i <= s.pointCount; ++i)
-            AppendRocPosition(buffer, count,
-                              RocDevicePoint(m, RocPointSensitivity(s.points[i], s.positiveCount),
-                                             RocPointSpecificity(s.points[i], s.negativeCount)));
+        count = FillRocCurvePositions(m, s.points, s.pointCount, s.positiveCount, s.negativeCount,
+                                      WideView(s.direction), buffer);
+    else
+        AppendRocPosition(buffer, count, RocStartCorner(m, WideView(s.direction)));
     DrawClippedPolyline(context, buffer, count, styleCode);
     if (!drawable) return count;
     if (r.showMarkers)

@@ -35,10 +35,6 @@ HWND CreateIndependentRocCurveComparisonWindow(IndependentRocCurveComparisonReco
 // recalled.
 HWND OpenRecalledIndependentRocCurveComparisonWindow(IndependentRocCurveComparisonRecord*& record,
                                                      GraphRecord*& graph, SavedAnalysis*& item);
-// A stored graph record's axis never set gets 0 to 100, step 20, 0
-// decimals, 6 ticks and minor-tick code 3.
-void CompleteStoredIndependentRocAxes(GraphRecord& graph);
-
 // The reset callback and the set-up of a new graph: the remembered
 // optimal-point flag, the filter as the title, the ROC axis titles, both
 // axes 0 to 100 with the remembered ROC axis settings, the legend.

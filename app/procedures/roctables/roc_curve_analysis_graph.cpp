@@ -79,19 +79,6 @@ bool HasYoudenPoint(const P& p)
     return p.curvePoints && p.youdenPointIndex >= 1 && p.youdenPointIndex <= p.pointCount;
 }
 
-void SetAxis(GraphRecord& g, GraphAxis axis, const RememberedAxisSettings& kept)
-{
-    GraphAxisFields f = ReadGraphAxis(g, axis);
-    f.dataMinimum = f.start = 0.0;
-    f.dataMaximum = f.end = 100.0;
-    f.step = kept.step;
-    f.decimals = kept.decimals;
-    f.tickCount = kept.tickCount;
-    f.minorTickCode = kept.minorTickCode;
-    f.scaleKind = kScaleLinear;
-    WriteGraphAxis(g, axis, f);
-}
-
 // The plot rectangle of the screen: the one the window's last paint on
 // screen left in its view, else the one the record keeps.
 RocPlotMapping ClickMapping(const P& p, const GraphViewState* view, const GraphRecord& g)
@@ -217,8 +204,8 @@ void SetupRocCurveAnalysisGraph(void* record, GraphRecord* graph)
     std::memset(axis, 0, sizeof axis);
     LoadUiString(IDS_ROC_GRAPH_Y_AXIS, WideSpan(axis, kLabelTextCapacity - 1));
     SetRecordText(g, kLabelText3Offset, kLabelTextCapacity, WideView(axis));
-    SetAxis(g, GraphAxis::X, RememberedRocAxes[0]);
-    SetAxis(g, GraphAxis::Y, RememberedRocAxes[1]);
+    SetRocPercentAxis(g, GraphAxis::X, RememberedRocAxes[0]);
+    SetRocPercentAxis(g, GraphAxis::Y, RememberedRocAxes[1]);
     WCHAR box[kLegendFreeTextCapacity] = {};
     ComposeRocInfoBoxText(p, WideSpan(box, kLegendFreeTextCapacity - 1));
     InitLegendSpec(g, WideView(box), kInfoBoxFree, 4);
@@ -227,9 +214,9 @@ void SetupRocCurveAnalysisGraph(void* record, GraphRecord* graph)
 void CompleteStoredRocAxes(GraphRecord& g)
 {
     if (ReadGraphAxis(g, GraphAxis::X).scaleKind == kScaleNotSet)
-        SetAxis(g, GraphAxis::X, RememberedAxisSettings{20, 0, 6, 3});
+        SetRocPercentAxis(g, GraphAxis::X, RememberedAxisSettings{20, 0, 6, 3});
     if (ReadGraphAxis(g, GraphAxis::Y).scaleKind == kScaleNotSet)
-        SetAxis(g, GraphAxis::Y, RememberedAxisSettings{20, 0, 6, 3});
+        SetRocPercentAxis(g, GraphAxis::Y, RememberedAxisSettings{20, 0, 6, 3});
 }
 
 void DrawRocCurveAnalysis(DrawContext* context, void* record, GraphRecord* graph, GraphViewState* view)

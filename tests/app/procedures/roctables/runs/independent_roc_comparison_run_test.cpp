@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "app/base/long_operation.h"
+#include "app/document/procedure_options.h"
 #include "app/document/variables_list.h"
 #include "app/framework/script_settings.h"
+#include "app/framework/variables_dialog.h"
 #include "app/graphs/graph_record.h"
 #include "app/graphs/markers.h"
 #include "app/procedures/roctables/independent_roc_comparison.h"
@@ -135,6 +137,12 @@ protected:
         *ScriptSettingField<uint32_t>(S::RocCiMethod) = 0;
         *ScriptSettingField<uint8_t>(S::RocMarkPoints) = 0;
         *ScriptSettingField<uint8_t>(S::RocMarkOptimalPoint) = 0;
+        // The dialogs of the family offer the names last accepted: the
+        // grouping and the filter of these runs are not the next test's.
+        if (ProcedureOptions) {
+            SetOptionText(ProcedureOptions, FamilyField::ECriterion, WideView());
+            SetOptionText(ProcedureOptions, FamilyField::EName11, WideView());
+        }
         ProcedureTest::TearDown();
     }
     // A menu run over the worksheet as it stands.
