@@ -11,6 +11,7 @@
 #include "app/framework/procedure_lifecycle.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/script_arguments.h"
+#include "app/graphs/graph_record.h"
 #include "app/graphs/popup_text.h"
 #include "app/worksheet/cell_access.h"
 #include "app/worksheet/worksheet_store.h"
@@ -74,6 +75,24 @@ SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item, uint32_t type, uint32_
     copy->id = item.id;
     copy->kind = 1;
     return copy;
+}
+
+bool ReadStoredGraphRecord(const SavedAnalysis& item, uint32_t offset, uint32_t blockSize, GraphRecord& graph)
+{
+    if (!item.blob || item.packed || item.blobSize < blockSize || blockSize < offset + kGraphRecordSize) return false;
+    const uint8_t* part = item.blob + offset;
+    bool any = false;
+    for (uint32_t i = 0; i < kGraphRecordSize && !any; ++i) any = part[i] != 0;
+    return any && ReadGraphRecordBytes(part, kGraphRecordSize, graph);
+}
+
+void StoreWindowGraphRecord(HWND window, SavedAnalysis* item, uint32_t offset, uint32_t blockSize)
+{
+    GraphWindowState* state = window ? GetGraphWindowState(window) : nullptr;
+    if (!item || !item->blob || item->packed || item->blobSize < blockSize || blockSize < offset + kGraphRecordSize ||
+        !state || !state->graph)
+        return;
+    WriteGraphRecordBytes(*state->graph, item->blob + offset);
 }
 
 HWND OpenGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph,

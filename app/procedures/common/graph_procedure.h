@@ -119,6 +119,16 @@ HWND OpenGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, Gra
 // item), the same name and id, kind 1. None without memory.
 SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item, uint32_t type, uint32_t blockSize);
 
+// A procedure whose run writes a report beside its graph keeps the graph
+// record in the report item's block at offset. The record stored there;
+// false while none was stored (those bytes all zero) or the block of
+// blockSize bytes cannot be read.
+bool ReadStoredGraphRecord(const SavedAnalysis& item, uint32_t offset, uint32_t blockSize, GraphRecord& graph);
+// The window's graph record into the item's block at offset, as the
+// window received it; nothing without a window, an item or a block of
+// blockSize bytes.
+void StoreWindowGraphRecord(HWND window, SavedAnalysis* item, uint32_t offset, uint32_t blockSize);
+
 // The free callback of a module: its release step and the record.
 void FreeGraphProcedureRecord(const GraphProcedureSpec& spec, void* record);
 

@@ -377,17 +377,6 @@ void FreeLeftOvers(void* record, GraphRecord* graph, SavedAnalysis* graphItem)
     FreeSavedAnalysis(graphItem);
 }
 
-// The graph record the block keeps; false while none was stored (the
-// graph part is all zero) or the block cannot be read.
-bool ReadStoredGraph(const SavedAnalysis& item, GraphRecord& graph)
-{
-    if (!item.blob || item.packed || item.blobSize < kIndependentRocComparisonBlockSize) return false;
-    const uint8_t* part = item.blob + B::Graph;
-    bool any = false;
-    for (uint32_t i = 0; i < kGraphRecordSize && !any; ++i) any = part[i] != 0;
-    return any && ReadGraphRecordBytes(part, kGraphRecordSize, graph);
-}
-
 // The curves are drawn when the computation ran and the user asked for
 // them; a page that says there are too few cases gets no graph.
 bool WantsGraph(const R& r) { return r.curvesComputed && r.showGraph && HasEnoughRocCases(r); }
@@ -410,10 +399,7 @@ void OpenGraph(void*& record, SavedAnalysis* reportItem, SavedAnalysis*& graphIt
         g_lastGraph = OpenRecalledIndependentRocCurveComparisonWindow(owned, graph, graphItem);
     }
     if (!owned) record = nullptr;
-    GraphWindowState* state = g_lastGraph ? GetGraphWindowState(g_lastGraph) : nullptr;
-    if (reportItem && reportItem->blob && !reportItem->packed &&
-        reportItem->blobSize >= kIndependentRocComparisonBlockSize && state && state->graph)
-        WriteGraphRecordBytes(*state->graph, reportItem->blob + B::Graph);
+    StoreWindowGraphRecord(g_lastGraph, reportItem, B::Graph, kIndependentRocComparisonBlockSize);
 }
 
 } // namespace
@@ -487,7 +473,7 @@ HWND RerunIndependentRocCurveComparison(SavedAnalysis*& item, bool withDialog)
     // The graph's parts before the page takes the item: its stored graph
     // record and a graph item of its own.
     const bool wantsGraph = WantsGraph(r);
-    const bool stored = ReadStoredGraph(*item, *graph);
+    const bool stored = ReadStoredGraphRecord(*item, B::Graph, kIndependentRocComparisonBlockSize, *graph);
     if (!stored) *graph = GraphRecord{};
     SavedAnalysis* graphItem =
         wantsGraph ? CopyAsGraphItem(*item, kIndependentRocComparisonType, kIndependentRocComparisonBlockSize)

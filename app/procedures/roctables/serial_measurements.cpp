@@ -394,17 +394,6 @@ void FreeLeftOvers(void* record, GraphRecord* graph, SavedAnalysis* graphItem)
     FreeSavedAnalysis(graphItem);
 }
 
-// The graph record the block keeps; false while none was stored (the
-// graph part is all zero) or the block cannot be read.
-bool ReadStoredGraph(const SavedAnalysis& item, GraphRecord& graph)
-{
-    if (!item.blob || item.packed || item.blobSize < kSerialMeasurementsBlockSize) return false;
-    const uint8_t* part = item.blob + B::Graph;
-    bool any = false;
-    for (uint32_t i = 0; i < kGraphRecordSize && !any; ++i) any = part[i] != 0;
-    return any && ReadGraphRecordBytes(part, kGraphRecordSize, graph);
-}
-
 // The graph window beside the page; the report item's block keeps the
 // graph record as the window received it.
 void OpenGraph(void*& record, SavedAnalysis* reportItem, SavedAnalysis*& graphItem, GraphRecord*& graph,
@@ -423,10 +412,7 @@ void OpenGraph(void*& record, SavedAnalysis* reportItem, SavedAnalysis*& graphIt
         g_lastGraph = OpenRecalledSerialMeasurementsWindow(owned, graph, graphItem);
     }
     if (!owned) record = nullptr;
-    GraphWindowState* state = g_lastGraph ? GetGraphWindowState(g_lastGraph) : nullptr;
-    if (reportItem && reportItem->blob && !reportItem->packed && reportItem->blobSize >= kSerialMeasurementsBlockSize &&
-        state && state->graph)
-        WriteGraphRecordBytes(*state->graph, reportItem->blob + B::Graph);
+    StoreWindowGraphRecord(g_lastGraph, reportItem, B::Graph, kSerialMeasurementsBlockSize);
 }
 
 } // namespace
@@ -501,7 +487,7 @@ HWND RerunSerialMeasurements(SavedAnalysis*& item, bool withDialog)
     }
     // The graph's parts before the page takes the item: its stored graph
     // record and a graph item of its own.
-    const bool stored = ReadStoredGraph(*item, *graph);
+    const bool stored = ReadStoredGraphRecord(*item, B::Graph, kSerialMeasurementsBlockSize, *graph);
     if (!stored) *graph = GraphRecord{};
     SavedAnalysis* graphItem = CopyAsGraphItem(*item, kSerialMeasurementsType, kSerialMeasurementsBlockSize);
     SavedAnalysis* handed = item;
