@@ -18,18 +18,14 @@
 #include "app/framework/recall_registry.h"
 #include "app/framework/script_settings.h"
 #include "app/framework/short_reports.h"
-#include "app/graphs/graph_record.h"
-#include "app/graphs/graph_window.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/common/value_coding_block.h"
 #include "app/procedures/roctables/independent_roc_comparison_graph.h"
 #include "app/procedures/roctables/independent_roc_comparison_report.h"
-#include "app/procedures/roctables/roc_curve_analysis_graph.h"
 #include "app/statsupport/roc_curve.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/roctables_ids.h"
-#include "platform/user.h"
 
 namespace {
 
@@ -349,149 +345,53 @@ bool AskIndependentRocCurveComparisonVariables(R& r)
     return AskProcedureSettings(kIndependentRocComparisonSpec, &r, false);
 }
 
+namespace {
+
+// The curves are drawn when the computation ran and the user asked for
+// them; a page that says there are too few cases gets no graph.
+bool WantsGraph(const void* record)
+{
+    const R& r = *static_cast<const R*>(record);
+    return r.curvesComputed && r.showGraph && HasEnoughRocCases(r);
+}
+
+// The coding follows the option table's fields.
+void StoreCoding(uint8_t* block, uint32_t size, const void* record)
+{
+    StoreValueCoding(block, size, B::Coding, static_cast<const R*>(record)->classificationCoding);
+}
+
+constexpr ReportGraphProcedureSpec kReportAndGraph = [] {
+    ReportGraphProcedureSpec s;
+    s.graph = &kIndependentRocComparisonGraph;
+    s.blockSize = kIndependentRocComparisonBlockSize;
+    s.graphOffset = B::Graph;
+    s.wantsGraph = WantsGraph;
+    s.storeBlock = StoreCoding;
+    return s;
+}();
+
+HWND g_lastGraph = nullptr;
+
+} // namespace
+
 void StoreIndependentRocCurveComparisonSettings(WideSpan name, uint8_t* block, const R& r)
 {
-    StoreProcedureSettings(kIndependentRocComparisonSpec, name, block, kIndependentRocComparisonBlockSize, &r);
-    StoreValueCoding(block, kIndependentRocComparisonBlockSize, B::Coding, r.classificationCoding);
+    StoreReportGraphSettings(kReportAndGraph, name, block, &r);
 }
 
 void MakeIndependentRocCurveComparisonItems(const R& r, SavedAnalysis*& reportItem, SavedAnalysis*& graphItem)
 {
-    reportItem = NewProcedureItem(kIndependentRocComparisonSpec, &r);
-    if (reportItem && reportItem->blob)
-        StoreValueCoding(reportItem->blob, reportItem->blobSize, B::Coding, r.classificationCoding);
-    graphItem = reportItem ? CopyAsGraphItem(*reportItem, kIndependentRocComparisonType,
-                                             kIndependentRocComparisonBlockSize)
-                           : nullptr;
+    MakeReportGraphItems(kReportAndGraph, &r, reportItem, graphItem);
 }
-
-namespace {
-
-HWND g_lastGraph = nullptr;
-
-// What a run or re-run leaves when no window took it.
-void FreeLeftOvers(void* record, GraphRecord* graph, SavedAnalysis* graphItem)
-{
-    if (record) FreeProcedureRecord(kIndependentRocComparisonSpec, record);
-    delete graph;
-    FreeSavedAnalysis(graphItem);
-}
-
-// The curves are drawn when the computation ran and the user asked for
-// them; a page that says there are too few cases gets no graph.
-bool WantsGraph(const R& r) { return r.curvesComputed && r.showGraph && HasEnoughRocCases(r); }
-
-// The graph window beside the page; the report item's block keeps the
-// graph record as the window received it.
-void OpenGraph(void*& record, SavedAnalysis* reportItem, SavedAnalysis*& graphItem, GraphRecord*& graph, bool stored,
-               bool edited)
-{
-    R* owned = static_cast<R*>(record);
-    if (!stored) {
-        g_lastGraph = CreateIndependentRocCurveComparisonWindow(owned, graph, graphItem);
-    } else {
-        // A stored graph keeps its titles and axes; an edit renews them,
-        // an axis never set gets the defaults.
-        if (edited)
-            kIndependentRocComparisonGraph.resetScales(owned, graph);
-        else
-            CompleteStoredRocAxes(*graph);
-        g_lastGraph = OpenRecalledIndependentRocCurveComparisonWindow(owned, graph, graphItem);
-    }
-    if (!owned) record = nullptr;
-    StoreWindowGraphRecord(g_lastGraph, reportItem, B::Graph, kIndependentRocComparisonBlockSize);
-}
-
-} // namespace
 
 HWND LastIndependentRocCurveComparisonGraph() { return g_lastGraph; }
 
-void RunIndependentRocCurveComparison(bool)
-{
-    const ProcedureSpec& spec = kIndependentRocComparisonSpec;
-    BeginProcedureOutcome(spec);
-    g_lastGraph = nullptr;
-    void* record = NewProcedureRecord(spec, ProcedureRoad::Menu, 0);
-    if (!record) return;
-    GraphRecord* graph = NewGraphRecord();
-    if (!graph) {
-        ShowOutOfMemoryError(nullptr);
-        FreeProcedureRecord(spec, record);
-        return;
-    }
-    R& r = *static_cast<R*>(record);
-    const bool asked = AskIndependentRocCurveComparisonVariables(r);
-    if (asked) SetProcedureDialogConfirmed();
-    if (!asked || !spec.compute(record)) {
-        FreeLeftOvers(record, graph, nullptr);
-        SetCursorKind(0);
-        return;
-    }
-    SavedAnalysis* reportItem = nullptr;
-    SavedAnalysis* graphItem = nullptr;
-    MakeIndependentRocCurveComparisonItems(r, reportItem, graphItem);
-    SavedAnalysis* page = reportItem;
-    const bool wantsGraph = WantsGraph(r);
-    const HWND report = ShowProcedureReport(spec, record, reportItem);
-    SetProcedureOutcomeWindow(report);
-    if (report && wantsGraph) OpenGraph(record, page, graphItem, graph, false, false);
-    FreeLeftOvers(record, graph, graphItem);
-    SetCursorKind(0);
-}
+void RunIndependentRocCurveComparison(bool) { RunReportGraphProcedure(kReportAndGraph, g_lastGraph); }
 
 HWND RerunIndependentRocCurveComparison(SavedAnalysis*& item, bool withDialog)
 {
-    const ProcedureSpec& spec = kIndependentRocComparisonSpec;
-    BeginProcedureOutcome(spec);
-    g_lastGraph = nullptr;
-    if (!item || !item->blob || item->packed || item->blobSize < kIndependentRocComparisonBlockSize) return nullptr;
-    void* record = NewProcedureRecord(spec, ProcedureRoad::Rerun, 0);
-    if (!record) return nullptr;
-    GraphRecord* graph = NewGraphRecord();
-    if (!graph) {
-        ShowOutOfMemoryError(nullptr);
-        FreeProcedureRecord(spec, record);
-        return nullptr;
-    }
-    LoadProcedureSettings(spec, *item, record);
-    bool go = true;
-    if (withDialog) {
-        go = AskProcedureSettings(spec, record, true);
-        if (go) SetProcedureDialogConfirmed();
-    }
-    if (!go || !spec.compute(record)) {
-        FreeLeftOvers(record, graph, nullptr);
-        SetCursorKind(0);
-        return nullptr;
-    }
-    R& r = *static_cast<R*>(record);
-    if (withDialog) {
-        WCHAR name[kSavedAnalysisNameCapacity] = {};
-        StoreIndependentRocCurveComparisonSettings(WideSpan(name), item->blob, r);
-        SetProcedureAnalysisName(*item, WideView(name));
-    }
-    // The graph's parts before the page takes the item: its stored graph
-    // record and a graph item of its own.
-    const bool wantsGraph = WantsGraph(r);
-    const bool stored = ReadStoredGraphRecord(*item, B::Graph, kIndependentRocComparisonBlockSize, *graph);
-    if (!stored) *graph = GraphRecord{};
-    SavedAnalysis* graphItem =
-        wantsGraph ? CopyAsGraphItem(*item, kIndependentRocComparisonType, kIndependentRocComparisonBlockSize)
-                   : nullptr;
-    SavedAnalysis* handed = item;
-    item = nullptr; // the page owns it from here, or it was freed
-    HWND window = ShowProcedureReport(spec, record, handed);
-    SetProcedureOutcomeWindow(window);
-    if (window && graphItem) {
-        OpenGraph(record, handed, graphItem, graph, stored, withDialog);
-        if (g_lastGraph) {
-            window = g_lastGraph;
-            SetProcedureOutcomeWindow(window);
-        }
-    }
-    FreeLeftOvers(record, graph, graphItem);
-    SetCursorKind(0);
-    return window;
+    return RerunReportGraphProcedure(kReportAndGraph, item, withDialog, g_lastGraph);
 }
 
 void RegisterIndependentRocCurveComparison()

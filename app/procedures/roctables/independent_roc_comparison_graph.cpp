@@ -61,13 +61,6 @@ bool HasOptimalPoint(const RocSample& s)
     return s.points && s.pointCount >= 1 && s.optimalPointIndex >= 1 && s.optimalPointIndex <= s.pointCount;
 }
 
-HWND Open(R*& record, GraphRecord*& graph, SavedAnalysis*& item, bool recalled)
-{
-    void* handed = record;
-    record = nullptr;
-    return OpenGraphProcedureWindow(kIndependentRocComparisonGraph, handed, graph, item, recalled);
-}
-
 void Restore(void*, GraphRecord& graph) { CompleteStoredRocAxes(graph); }
 
 } // namespace
@@ -202,13 +195,9 @@ HWND CreateIndependentRocCurveComparisonWindow(R*& record, GraphRecord*& graph, 
     if (!record || !graph || !record->curvesComputed) return nullptr;
     UseInterfaceLanguageForGraph();
     InitIndependentRocCurveComparisonGraph(record, graph);
-    return Open(record, graph, item, false);
-}
-
-HWND OpenRecalledIndependentRocCurveComparisonWindow(R*& record, GraphRecord*& graph, SavedAnalysis*& item)
-{
-    if (!record || !graph || !record->curvesComputed) return nullptr;
-    return Open(record, graph, item, true);
+    void* handed = record;
+    record = nullptr;
+    return OpenGraphProcedureWindow(kIndependentRocComparisonGraph, handed, graph, item, false);
 }
 
 void FailIndependentRocCurveBuffer(int32_t paints) { g_failBuffers = paints; }

@@ -31,10 +31,6 @@ extern const GraphProcedureSpec kIndependentRocComparisonGraph;
 // pass to the window (each pointer cleared) when it opens.
 HWND CreateIndependentRocCurveComparisonWindow(IndependentRocCurveComparisonRecord*& record, GraphRecord*& graph,
                                                SavedAnalysis*& item);
-// The same over a graph record as stored (a re-run): the window counts as
-// recalled.
-HWND OpenRecalledIndependentRocCurveComparisonWindow(IndependentRocCurveComparisonRecord*& record,
-                                                     GraphRecord*& graph, SavedAnalysis*& item);
 // The reset callback and the set-up of a new graph: the remembered
 // optimal-point flag, the filter as the title, the ROC axis titles, both
 // axes 0 to 100 with the remembered ROC axis settings, the legend.
