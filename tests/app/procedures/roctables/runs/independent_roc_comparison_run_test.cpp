@@ -301,9 +301,9 @@ TEST_F(IndependentRocRuns, GroupOrderAndIdentity)
     } cases[] = {
         {"1,1,b\n2,0,b\n3,1,A\n4,0,A\n5,1,1\n6,0,1\n7,1,2\n8,0,2\n", true, {u"two", u"1", u"A", u"b"}, 8},
         {"1,1,3\n2,0,3\n3,1,1\n4,0,1\n5,1,2\n6,0,2\n", false, {u"1", u"2", u"3"}, 6},
-        {"1,1,x\n2,0,X\n3,1,x\n4,0, \n", false, {u"x"}, 3},
-        {"1,1,1\n2,0,1.0\n3,1,1.0000001\n4,0,1\n", false, {u"1", u"1"}, 4},
-        {"1,1,1\nabc,0,1\n3,0,1\n", false, {u"1"}, 2},
+        {"1,1,x\n2,0,X\n3,1,x\n4,0,x\n5,0, \n", false, {u"x"}, 4},
+        {"1,1,1\n2,0,1.0\n3,1,1.0000001\n4,0,1\n5,0,1.0000001\n", false, {u"1", u"1"}, 5},
+        {"1,1,1\nabc,0,1\n3,0,1\n4,1,1\n5,0,1\n", false, {u"1"}, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -314,14 +314,8 @@ TEST_F(IndependentRocRuns, GroupOrderAndIdentity)
         }
         Menu();
         const CapturedGraph* graph = capture.LastGraph();
-        const CapturedPage* page = capture.LastPage();
-        ASSERT_NE(page, nullptr);
-        if (!graph) {
-            // Too few cases in all: the page alone.
-            EXPECT_LT(c.cases, 4);
-            harness().CloseResultsWindows();
-            continue;
-        }
+        ASSERT_NE(capture.LastPage(), nullptr);
+        ASSERT_NE(graph, nullptr);
         const R& r = Record(*graph);
         ASSERT_EQ(r.sampleCount, static_cast<int32_t>(c.names.size()));
         EXPECT_EQ(r.caseCount, c.cases);
