@@ -190,3 +190,9 @@
 #define IDS_CORRELATION_TABLE_SPEARMAN_NOTE 23302
 #define IDS_CORRELATION_TABLE_PEARSON_NOTE 23303
 #define IDS_CORRELATION_MATRIX_TITLE 23304
+// The comparison of independent ROC curves: its title (the page's and the
+// graph window's), the too-many-groups and too-few-cases messages, the
+// heading of the pairwise comparison and its row labels.
+#define IDS_INDEPENDENT_ROC_TITLE 23700
+#define IDS_INDEPENDENT_ROC_GROUP_LIMIT 2665
+#define IDS_INDEPENDENT_ROC_TOO_FEW_CASES 478

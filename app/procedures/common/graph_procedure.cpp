@@ -77,6 +77,160 @@ SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item, uint32_t type, uint32_
     return copy;
 }
 
+bool ReadStoredGraphRecord(const SavedAnalysis& item, uint32_t offset, uint32_t blockSize, GraphRecord& graph)
+{
+    if (!item.blob || item.packed || item.blobSize < blockSize || blockSize < offset + kGraphRecordSize) return false;
+    const uint8_t* part = item.blob + offset;
+    bool any = false;
+    for (uint32_t i = 0; i < kGraphRecordSize && !any; ++i) any = part[i] != 0;
+    return any && ReadGraphRecordBytes(part, kGraphRecordSize, graph);
+}
+
+void StoreWindowGraphRecord(HWND window, SavedAnalysis* item, uint32_t offset, uint32_t blockSize)
+{
+    GraphWindowState* state = window ? GetGraphWindowState(window) : nullptr;
+    if (!item || !item->blob || item->packed || item->blobSize < blockSize || blockSize < offset + kGraphRecordSize ||
+        !state || !state->graph)
+        return;
+    WriteGraphRecordBytes(*state->graph, item->blob + offset);
+}
+
+namespace {
+
+// What a run or re-run leaves when no window took it.
+void FreeReportGraphLeftOvers(const ReportGraphProcedureSpec& spec, void* record, GraphRecord* graph,
+                              SavedAnalysis* graphItem)
+{
+    if (record) FreeProcedureRecord(*spec.graph->procedure, record);
+    delete graph;
+    FreeSavedAnalysis(graphItem);
+}
+
+bool WantsGraph(const ReportGraphProcedureSpec& spec, const void* record)
+{
+    return !spec.wantsGraph || spec.wantsGraph(record);
+}
+
+// The window beside the page over a new graph record or the stored one;
+// the report item's block keeps the graph record as the window received
+// it.
+HWND OpenReportGraph(const ReportGraphProcedureSpec& spec, void*& record, SavedAnalysis* reportItem,
+                     SavedAnalysis*& graphItem, GraphRecord*& graph, bool stored, bool edited)
+{
+    const GraphProcedureSpec& g = *spec.graph;
+    if (!stored || edited) {
+        if (g.resetScales) g.resetScales(record, graph);
+    } else if (g.restoreScales) {
+        g.restoreScales(record, *graph);
+    }
+    const HWND window = OpenGraphProcedureWindow(g, record, graph, graphItem, stored);
+    StoreWindowGraphRecord(window, reportItem, spec.graphOffset, spec.blockSize);
+    return window;
+}
+
+} // namespace
+
+void StoreReportGraphSettings(const ReportGraphProcedureSpec& spec, WideSpan name, uint8_t* block,
+                              const void* record)
+{
+    StoreProcedureSettings(*spec.graph->procedure, name, block, spec.blockSize, record);
+    if (spec.storeBlock) spec.storeBlock(block, spec.blockSize, record);
+}
+
+void MakeReportGraphItems(const ReportGraphProcedureSpec& spec, const void* record, SavedAnalysis*& reportItem,
+                          SavedAnalysis*& graphItem)
+{
+    const ProcedureSpec& p = *spec.graph->procedure;
+    reportItem = NewProcedureItem(p, record);
+    if (reportItem && reportItem->blob && spec.storeBlock) spec.storeBlock(reportItem->blob, reportItem->blobSize, record);
+    graphItem = reportItem ? CopyAsGraphItem(*reportItem, p.typeId, spec.blockSize) : nullptr;
+}
+
+void RunReportGraphProcedure(const ReportGraphProcedureSpec& spec, HWND& lastGraph)
+{
+    const ProcedureSpec& p = *spec.graph->procedure;
+    BeginProcedureOutcome(p);
+    lastGraph = nullptr;
+    void* record = NewProcedureRecord(p, ProcedureRoad::Menu, 0);
+    if (!record) return;
+    GraphRecord* graph = NewGraphRecord();
+    if (!graph) {
+        ShowOutOfMemoryError(nullptr);
+        FreeProcedureRecord(p, record);
+        return;
+    }
+    const bool asked = AskProcedureSettings(p, record, false);
+    if (asked) SetProcedureDialogConfirmed();
+    if (!asked || !p.compute(record)) {
+        FreeReportGraphLeftOvers(spec, record, graph, nullptr);
+        SetCursorKind(0);
+        return;
+    }
+    SavedAnalysis* reportItem = nullptr;
+    SavedAnalysis* graphItem = nullptr;
+    MakeReportGraphItems(spec, record, reportItem, graphItem);
+    SavedAnalysis* page = reportItem;
+    const bool wanted = WantsGraph(spec, record);
+    const HWND report = ShowProcedureReport(p, record, reportItem);
+    SetProcedureOutcomeWindow(report);
+    if (report && wanted) lastGraph = OpenReportGraph(spec, record, page, graphItem, graph, false, false);
+    FreeReportGraphLeftOvers(spec, record, graph, graphItem);
+    SetCursorKind(0);
+}
+
+HWND RerunReportGraphProcedure(const ReportGraphProcedureSpec& spec, SavedAnalysis*& item, bool withDialog,
+                               HWND& lastGraph)
+{
+    const ProcedureSpec& p = *spec.graph->procedure;
+    BeginProcedureOutcome(p);
+    lastGraph = nullptr;
+    if (!item || !item->blob || item->blobSize < spec.blockSize) return nullptr;
+    void* record = NewProcedureRecord(p, ProcedureRoad::Rerun, 0);
+    if (!record) return nullptr;
+    GraphRecord* graph = NewGraphRecord();
+    if (!graph) {
+        ShowOutOfMemoryError(nullptr);
+        FreeProcedureRecord(p, record);
+        return nullptr;
+    }
+    LoadProcedureSettings(p, *item, record);
+    bool go = true;
+    if (withDialog) {
+        go = AskProcedureSettings(p, record, true);
+        if (go) SetProcedureDialogConfirmed();
+    }
+    if (!go || !p.compute(record)) {
+        FreeReportGraphLeftOvers(spec, record, graph, nullptr);
+        SetCursorKind(0);
+        return nullptr;
+    }
+    if (withDialog) {
+        WCHAR name[kSavedAnalysisNameCapacity] = {};
+        StoreReportGraphSettings(spec, WideSpan(name), item->blob, record);
+        SetProcedureAnalysisName(*item, WideView(name));
+    }
+    // The graph's parts before the page takes the item: its stored graph
+    // record and a graph item of its own.
+    const bool wanted = WantsGraph(spec, record);
+    const bool stored = ReadStoredGraphRecord(*item, spec.graphOffset, spec.blockSize, *graph);
+    if (!stored) *graph = GraphRecord{};
+    SavedAnalysis* graphItem = wanted ? CopyAsGraphItem(*item, p.typeId, spec.blockSize) : nullptr;
+    SavedAnalysis* handed = item;
+    item = nullptr; // the page owns it from here, or it was freed
+    HWND window = ShowProcedureReport(p, record, handed);
+    SetProcedureOutcomeWindow(window);
+    if (window && graphItem) {
+        lastGraph = OpenReportGraph(spec, record, handed, graphItem, graph, stored, withDialog);
+        if (lastGraph) {
+            window = lastGraph;
+            SetProcedureOutcomeWindow(window);
+        }
+    }
+    FreeReportGraphLeftOvers(spec, record, graph, graphItem);
+    SetCursorKind(0);
+    return window;
+}
+
 HWND OpenGraphProcedureWindow(const GraphProcedureSpec& spec, void*& record, GraphRecord*& graph,
                               SavedAnalysis*& item, bool recalled)
 {

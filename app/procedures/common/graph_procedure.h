@@ -153,6 +153,56 @@ GraphRecord* ReadStoredGraphRecord(const SavedAnalysis& item);
 // item), the same name and id, kind 1. None without memory.
 SavedAnalysis* CopyAsGraphItem(const SavedAnalysis& item, uint32_t type, uint32_t blockSize);
 
+// A procedure whose run writes a report beside its graph keeps the graph
+// record in the report item's block at offset. The record stored there;
+// false while none was stored (those bytes all zero) or the block of
+// blockSize bytes cannot be read.
+bool ReadStoredGraphRecord(const SavedAnalysis& item, uint32_t offset, uint32_t blockSize, GraphRecord& graph);
+// The window's graph record into the item's block at offset, as the
+// window received it; nothing without a window, an item or a block of
+// blockSize bytes.
+void StoreWindowGraphRecord(HWND window, SavedAnalysis* item, uint32_t offset, uint32_t blockSize);
+
+// --- a report with its graph beside it ------------------------------------
+// A procedure whose run writes its report and then opens its graph: the
+// report item and the graph item share one id, and the report item's block
+// keeps the graph record at graphOffset.
+//
+// Run: the records as in RunGraphProcedure step 1 (no script road), the
+// dialog (Cancel frees both), compute (false: freed, nothing shown), the
+// two items, the report; with a report and the graph wanted, the window
+// over a new graph record (the reset-scales callback first), its record
+// copied into the report item's block. Re-run: the block read, the dialog
+// when asked for (and after it the block and the name rewritten), compute,
+// the report over the item; with the graph wanted, a graph item of its own
+// and the window: over the stored graph record (after an edit its scales
+// reset, else the restore step) or, when none was stored, over a new one.
+struct ReportGraphProcedureSpec
+{
+    // The window's callbacks; its procedure is the report's descriptor.
+    const GraphProcedureSpec* graph = nullptr;
+    uint32_t blockSize = 0;
+    uint32_t graphOffset = 0;
+    // Whether the computed record gets its graph (none: always).
+    bool (*wantsGraph)(const void* record) = nullptr;
+    // What the option table does not keep, written into a block after it.
+    void (*storeBlock)(uint8_t* block, uint32_t size, const void* record) = nullptr;
+};
+
+// The menu road; lastGraph receives the window opened, or none.
+void RunReportGraphProcedure(const ReportGraphProcedureSpec& spec, HWND& lastGraph);
+// The re-run: the graph window, else the report's; none when nothing was
+// shown (item then none when it was freed or the page took it).
+HWND RerunReportGraphProcedure(const ReportGraphProcedureSpec& spec, SavedAnalysis*& item, bool withDialog,
+                               HWND& lastGraph);
+// The block and the item name of a record, as the run stores them.
+void StoreReportGraphSettings(const ReportGraphProcedureSpec& spec, WideSpan name, uint8_t* block,
+                              const void* record);
+// The report item and the graph item of a computed record (each none when
+// memory ran out).
+void MakeReportGraphItems(const ReportGraphProcedureSpec& spec, const void* record, SavedAnalysis*& reportItem,
+                          SavedAnalysis*& graphItem);
+
 // The free callback of a module: its release step and the record.
 void FreeGraphProcedureRecord(const GraphProcedureSpec& spec, void* record);
 

@@ -69,6 +69,19 @@ double AxisFraction(double fraction, double minimum, double maximum)
 
 } // namespace
 
+void SetRocPercentAxis(GraphRecord& g, GraphAxis axis, const RememberedAxisSettings& kept)
+{
+    GraphAxisFields f = ReadGraphAxis(g, axis);
+    f.dataMinimum = f.start = 0.0;
+    f.dataMaximum = f.end = 100.0;
+    f.step = kept.step;
+    f.decimals = kept.decimals;
+    f.tickCount = kept.tickCount;
+    f.minorTickCode = kept.minorTickCode;
+    f.scaleKind = kScaleLinear;
+    WriteGraphAxis(g, axis, f);
+}
+
 RocPlotMapping RocMappingOf(int32_t left, int32_t right, int32_t bottom, int32_t top, const GraphRecord& graph)
 {
     return RocPlotMapping{left,
@@ -176,17 +189,4 @@ void DrawRocOptimalPointMarker(DrawContext* context, const RocPlotMapping& m, do
 {
     const POINT at = RocDevicePoint(m, sensitivity, specificity);
     DrawMarker(context, at.x + 1, at.y - 1, symbolCode, colourCode);
-}
-
-void SetRocPercentAxis(GraphRecord& g, GraphAxis axis, const RememberedAxisSettings& kept)
-{
-    GraphAxisFields f = ReadGraphAxis(g, axis);
-    f.dataMinimum = f.start = 0.0;
-    f.dataMaximum = f.end = 100.0;
-    f.step = kept.step;
-    f.decimals = kept.decimals;
-    f.tickCount = kept.tickCount;
-    f.minorTickCode = kept.minorTickCode;
-    f.scaleKind = kScaleLinear;
-    WriteGraphAxis(g, axis, f);
 }

@@ -6,6 +6,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "app/graphs/draw_context.h"
+#include "app/graphs/format_dialog.h"
 #include "app/graphs/graph_record.h"
 #include "app/statsupport/work_vectors.h"
 #include "platform/types.h"
@@ -38,6 +39,10 @@ struct RocPlotMapping {
 // axis ranges; of a click: the rectangle a paint stored.
 RocPlotMapping RocMappingOf(const DrawContext* context, const GraphRecord& graph);
 RocPlotMapping RocMappingOf(int32_t left, int32_t right, int32_t bottom, int32_t top, const GraphRecord& graph);
+// An axis of percent: data and axis range 0 to 100, linear, the step and
+// the integer settings given (the remembered ROC axis settings or the
+// defaults of a stored axis never set).
+void SetRocPercentAxis(GraphRecord& graph, GraphAxis axis, const RememberedAxisSettings& settings);
 // Device units per percent of each axis (0 for an empty axis).
 double RocHorizontalScale(const RocPlotMapping& m);
 double RocVerticalScale(const RocPlotMapping& m);
@@ -78,6 +83,3 @@ void DrawRocMarkers(DrawContext* context, const RocPlotMapping& m, const WorkPai
 // The optimal point's marker, one unit right of and above its position.
 void DrawRocOptimalPointMarker(DrawContext* context, const RocPlotMapping& m, double sensitivity,
                                double specificity, int32_t symbolCode, int32_t colourCode);
-// An axis of percent as a new ROC graph has it: set, linear, 0 to 100 in
-// both range pairs, the step and ticks of the remembered settings.
-void SetRocPercentAxis(GraphRecord& graph, GraphAxis axis, const RememberedAxisSettings& kept);

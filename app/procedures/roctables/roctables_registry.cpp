@@ -2,6 +2,7 @@
 
 #include "app/procedures/roctables/cochran_q_test.h"
 #include "app/procedures/roctables/cronbach_alpha.h"
+#include "app/procedures/roctables/independent_roc_comparison.h"
 #include "app/procedures/roctables/multi_variable_tables.h"
 #include "app/procedures/roctables/roc_curve_analysis.h"
 #include "app/procedures/roctables/roc_curve_comparison.h"
@@ -44,6 +45,10 @@ constexpr ProcedureRegistryRow kRows[] = {
     // The comparison of ROC curves: the menu and a script line.
     {"RunRocCurveComparison", ID_STATISTICS_COMPARISON_OF_ROC_CURVES, 0, u"COMPAREROCC", "RegisterRocCurveComparison",
      RegisterRocCurveComparison, FromScriptEntry<RunRocCurveComparison>, 0, nullptr, &kRocCurveComparisonSpec},
+    // The comparison of independent ROC curves: the menu only.
+    {"RunIndependentRocCurveComparison", ID_STATISTICS_COMPARISON_OF_INDEPENDENT_ROC_CURVES, 0, nullptr,
+     "RegisterIndependentRocCurveComparison", RegisterIndependentRocCurveComparison,
+     FromScriptEntry<RunIndependentRocCurveComparison>, 0, nullptr, &kIndependentRocComparisonSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("ROC curves, tables and reliability tests", kRows);

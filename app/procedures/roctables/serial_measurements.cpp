@@ -377,147 +377,37 @@ constexpr ProcedureSpec kSerialMeasurementsSpec =
 
 bool AskSerialMeasurementsVariables(R& r) { return AskProcedureSettings(kSerialMeasurementsSpec, &r, false); }
 
-void StoreSerialMeasurementsSettings(WideSpan name, uint8_t* block, const R& r)
-{
-    StoreProcedureSettings(kSerialMeasurementsSpec, name, block, kSerialMeasurementsBlockSize, &r);
-}
-
 namespace {
+
+constexpr ReportGraphProcedureSpec kReportAndGraph = [] {
+    ReportGraphProcedureSpec s;
+    s.graph = &kSerialMeasurementsGraph;
+    s.blockSize = kSerialMeasurementsBlockSize;
+    s.graphOffset = B::Graph;
+    return s;
+}();
 
 HWND g_lastGraph = nullptr;
 
-// What a run or re-run leaves when no window took it.
-void FreeLeftOvers(void* record, GraphRecord* graph, SavedAnalysis* graphItem)
-{
-    if (record) FreeProcedureRecord(kSerialMeasurementsSpec, record);
-    delete graph;
-    FreeSavedAnalysis(graphItem);
-}
-
-// The graph record the block keeps; false while none was stored (the
-// graph part is all zero) or the block cannot be read.
-bool ReadStoredGraph(const SavedAnalysis& item, GraphRecord& graph)
-{
-    if (!item.blob || item.packed || item.blobSize < kSerialMeasurementsBlockSize) return false;
-    const uint8_t* part = item.blob + B::Graph;
-    bool any = false;
-    for (uint32_t i = 0; i < kGraphRecordSize && !any; ++i) any = part[i] != 0;
-    return any && ReadGraphRecordBytes(part, kGraphRecordSize, graph);
-}
-
-// The graph window beside the page; the report item's block keeps the
-// graph record as the window received it.
-void OpenGraph(void*& record, SavedAnalysis* reportItem, SavedAnalysis*& graphItem, GraphRecord*& graph,
-               bool stored, bool edited)
-{
-    R* owned = static_cast<R*>(record);
-    if (!stored) {
-        g_lastGraph = CreateSerialMeasurementsWindow(owned, graph, graphItem);
-    } else {
-        // A stored graph keeps its titles and the axes the data still fit;
-        // an edit renews them.
-        if (edited)
-            kSerialMeasurementsGraph.resetScales(owned, graph);
-        else
-            RestoreSerialMeasurementsScales(owned, *graph);
-        g_lastGraph = OpenRecalledSerialMeasurementsWindow(owned, graph, graphItem);
-    }
-    if (!owned) record = nullptr;
-    GraphWindowState* state = g_lastGraph ? GetGraphWindowState(g_lastGraph) : nullptr;
-    if (reportItem && reportItem->blob && !reportItem->packed && reportItem->blobSize >= kSerialMeasurementsBlockSize &&
-        state && state->graph)
-        WriteGraphRecordBytes(*state->graph, reportItem->blob + B::Graph);
-}
-
 } // namespace
+
+void StoreSerialMeasurementsSettings(WideSpan name, uint8_t* block, const R& r)
+{
+    StoreReportGraphSettings(kReportAndGraph, name, block, &r);
+}
 
 void MakeSerialMeasurementsItems(const R& r, SavedAnalysis*& reportItem, SavedAnalysis*& graphItem)
 {
-    reportItem = NewProcedureItem(kSerialMeasurementsSpec, &r);
-    graphItem = reportItem ? CopyAsGraphItem(*reportItem, kSerialMeasurementsType, kSerialMeasurementsBlockSize) : nullptr;
+    MakeReportGraphItems(kReportAndGraph, &r, reportItem, graphItem);
 }
 
 HWND LastSerialMeasurementsGraph() { return g_lastGraph; }
 
-void RunSerialMeasurements()
-{
-    BeginProcedureOutcome(kSerialMeasurementsSpec);
-    g_lastGraph = nullptr;
-    void* record = NewProcedureRecord(kSerialMeasurementsSpec, ProcedureRoad::Menu, 0);
-    if (!record) return;
-    GraphRecord* graph = NewGraphRecord();
-    if (!graph) {
-        ShowOutOfMemoryError(nullptr);
-        FreeProcedureRecord(kSerialMeasurementsSpec, record);
-        return;
-    }
-    R& r = *static_cast<R*>(record);
-    const bool asked = AskSerialMeasurementsVariables(r);
-    if (asked) SetProcedureDialogConfirmed();
-    if (!asked || !kSerialMeasurementsSpec.compute(record)) {
-        FreeLeftOvers(record, graph, nullptr);
-        SetCursorKind(0);
-        return;
-    }
-    SavedAnalysis* reportItem = nullptr;
-    SavedAnalysis* graphItem = nullptr;
-    MakeSerialMeasurementsItems(r, reportItem, graphItem);
-    SavedAnalysis* page = reportItem;
-    const HWND report = ShowProcedureReport(kSerialMeasurementsSpec, record, reportItem);
-    SetProcedureOutcomeWindow(report);
-    if (report) OpenGraph(record, page, graphItem, graph, false, false);
-    FreeLeftOvers(record, graph, graphItem);
-    SetCursorKind(0);
-}
+void RunSerialMeasurements() { RunReportGraphProcedure(kReportAndGraph, g_lastGraph); }
 
 HWND RerunSerialMeasurements(SavedAnalysis*& item, bool withDialog)
 {
-    BeginProcedureOutcome(kSerialMeasurementsSpec);
-    g_lastGraph = nullptr;
-    if (!item || !item->blob || item->blobSize < kSerialMeasurementsBlockSize) return nullptr;
-    void* record = NewProcedureRecord(kSerialMeasurementsSpec, ProcedureRoad::Rerun, 0);
-    if (!record) return nullptr;
-    GraphRecord* graph = NewGraphRecord();
-    if (!graph) {
-        ShowOutOfMemoryError(nullptr);
-        FreeProcedureRecord(kSerialMeasurementsSpec, record);
-        return nullptr;
-    }
-    LoadProcedureSettings(kSerialMeasurementsSpec, *item, record);
-    bool go = true;
-    if (withDialog) {
-        go = AskProcedureSettings(kSerialMeasurementsSpec, record, true);
-        if (go) SetProcedureDialogConfirmed();
-    }
-    if (!go || !kSerialMeasurementsSpec.compute(record)) {
-        FreeLeftOvers(record, graph, nullptr);
-        SetCursorKind(0);
-        return nullptr;
-    }
-    if (withDialog) {
-        WCHAR name[kSavedAnalysisNameCapacity] = {};
-        StoreSerialMeasurementsSettings(WideSpan(name), item->blob, *static_cast<R*>(record));
-        SetProcedureAnalysisName(*item, WideView(name));
-    }
-    // The graph's parts before the page takes the item: its stored graph
-    // record and a graph item of its own.
-    const bool stored = ReadStoredGraph(*item, *graph);
-    if (!stored) *graph = GraphRecord{};
-    SavedAnalysis* graphItem = CopyAsGraphItem(*item, kSerialMeasurementsType, kSerialMeasurementsBlockSize);
-    SavedAnalysis* handed = item;
-    item = nullptr; // the page owns it from here, or it was freed
-    HWND window = ShowProcedureReport(kSerialMeasurementsSpec, record, handed);
-    SetProcedureOutcomeWindow(window);
-    if (window && graphItem) {
-        OpenGraph(record, handed, graphItem, graph, stored, withDialog);
-        if (g_lastGraph) {
-            window = g_lastGraph;
-            SetProcedureOutcomeWindow(window);
-        }
-    }
-    FreeLeftOvers(record, graph, graphItem);
-    SetCursorKind(0);
-    return window;
+    return RerunReportGraphProcedure(kReportAndGraph, item, withDialog, g_lastGraph);
 }
 
 void RegisterSerialMeasurements() { RegisterRecallProc(kSerialMeasurementsType, RerunSerialMeasurements); }

@@ -295,12 +295,6 @@ HWND CreateSerialMeasurementsWindow(R*& record, GraphRecord*& graph, SavedAnalys
     return Open(record, graph, item, false);
 }
 
-HWND OpenRecalledSerialMeasurementsWindow(R*& record, GraphRecord*& graph, SavedAnalysis*& item)
-{
-    if (!record || !graph) return nullptr;
-    return Open(record, graph, item, true);
-}
-
 void FailSerialGraphBuffer(int32_t paints) { g_failBuffers = paints; }
 
 int32_t SerialGraphMemoryMessages() { return g_memoryMessages; }

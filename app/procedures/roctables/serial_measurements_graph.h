@@ -28,10 +28,6 @@ extern const GraphProcedureSpec kSerialMeasurementsGraph;
 // Opens the window of a computed record: the graph record set up first.
 // Record, graph and item pass to the window (each pointer cleared).
 HWND CreateSerialMeasurementsWindow(SerialMeasurementsRecord*& record, GraphRecord*& graph, SavedAnalysis*& item);
-// The same over a graph record as stored (a re-run): the window counts as
-// recalled.
-HWND OpenRecalledSerialMeasurementsWindow(SerialMeasurementsRecord*& record, GraphRecord*& graph,
-                                          SavedAnalysis*& item);
 // A stored graph's axes kept while the record's data fit them, chosen
 // anew otherwise; titles as stored.
 void RestoreSerialMeasurementsScales(void* record, GraphRecord& graph);

@@ -273,6 +273,7 @@ const std::set<uint32_t> kBuiltKaplanMeierSurvival = {ID_STATISTICS_KAPLAN_MEIER
 const std::set<uint32_t> kBuiltReliabilityTests = {ID_STATISTICS_COCHRANS_Q_TEST, ID_STATISTICS_CRONBACHS_ALPHA};
 const std::set<uint32_t> kBuiltRocCurveComparison = {ID_STATISTICS_COMPARISON_OF_ROC_CURVES};
 const std::set<uint32_t> kBuiltControlChart = {ID_GRAPHS_CONTROL_CHART};
+const std::set<uint32_t> kBuiltIndependentRocComparison = {ID_STATISTICS_COMPARISON_OF_INDEPENDENT_ROC_CURVES};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -318,6 +319,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltReliabilityTests.count(row.id)) continue;
         if (kBuiltRocCurveComparison.count(row.id)) continue;
         if (kBuiltControlChart.count(row.id)) continue;
+        if (kBuiltIndependentRocComparison.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -330,6 +330,7 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     // The comparison of ROC curves.
     {ID_STATISTICS_COMPARISON_OF_ROC_CURVES, IDD_VARS_ROC_COMPARISON},
     {ID_GRAPHS_CONTROL_CHART, IDD_CONTROL_CHART},
+    {ID_STATISTICS_COMPARISON_OF_INDEPENDENT_ROC_CURVES, IDD_VARS_PREDICTIVE_VALUES},
 };
 
 std::u16string Ui(uint32_t id)
