@@ -180,3 +180,12 @@
 #define IDS_CORRELATION_TABLE_SPEARMAN_NOTE 23302
 #define IDS_CORRELATION_TABLE_PEARSON_NOTE 23303
 #define IDS_CORRELATION_MATRIX_TITLE 23304
+
+// The interactive dot diagram: its title, the rows of its information page
+// and the sensitivity and specificity beside its cut-off line (each with
+// one text placeholder).
+#define IDS_DOT_DIAGRAM_TITLE 409
+#define IDS_DOT_DIAGRAM_LOWEST 688
+#define IDS_DOT_DIAGRAM_HIGHEST 689
+#define IDS_DOT_DIAGRAM_SENSITIVITY 20930
+#define IDS_DOT_DIAGRAM_SPECIFICITY 20931

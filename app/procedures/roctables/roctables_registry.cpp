@@ -2,6 +2,7 @@
 
 #include "app/procedures/roctables/cochran_q_test.h"
 #include "app/procedures/roctables/cronbach_alpha.h"
+#include "app/procedures/roctables/dot_diagram.h"
 #include "app/procedures/roctables/multi_variable_tables.h"
 #include "app/procedures/roctables/roc_curve_analysis.h"
 #include "app/procedures/roctables/serial_measurements.h"
@@ -38,6 +39,9 @@ constexpr ProcedureRegistryRow kRows[] = {
      FromScriptEntry<RunCochranQTest>, 0, nullptr, &kCochranQTestSpec},
     {"RunCronbachAlpha", ID_STATISTICS_CRONBACHS_ALPHA, 0, u"CRONBACHALPHA", "RegisterCronbachAlpha",
      RegisterCronbachAlpha, FromScriptEntry<RunCronbachAlpha>, 0, nullptr, &kCronbachAlphaSpec},
+    // The interactive dot diagram: the menu only, no script keyword.
+    {"RunInteractiveDotDiagram", ID_GRAPHS_INTERACTIVE_DOT_DIAGRAM, 0, nullptr, "RegisterInteractiveDotDiagram",
+     RegisterInteractiveDotDiagram, MenuOnlyEntry<RunInteractiveDotDiagram>, 0, nullptr, &kDotDiagramSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("ROC curves, tables and reliability tests", kRows);
