@@ -195,6 +195,14 @@ TEST_F(DotDiagramRuns, APressMovesTheLine)
     EXPECT_EQ(p.cutoffLineY, y);
     EXPECT_TRUE(Pixels(graph->window) == pressed) << "the press leaves the picture a full paint draws";
 
+    // A picture of the window draws the line without touching the strip
+    // the screen keeps.
+    const HGDIOBJ strip = graph->state->view.paintObject;
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::ConfigFolder() + "/dot_diagram.png"));
+    EXPECT_EQ(graph->state->view.paintObject, strip);
+    EXPECT_EQ(p.cutoffLineY, y);
+
     // Outside the plot, far above or below it, or at the line's own y:
     // nothing moves.
     const double kept = Cutoff(*graph);
@@ -375,6 +383,49 @@ TEST_F(DotDiagramRuns, ReRuns)
     QvAnswerCancel();
     EXPECT_FALSE(harness().Rerun(item, blob, true, cancelled));
     EXPECT_EQ(cancelled.LastGraph(), nullptr);
+}
+
+// Under the log transformation only the rows the filter and the
+// classification accept are transformed: a 0 they reject stops nothing.
+TEST_F(DotDiagramRuns, RejectedRowsAreNeverTransformed)
+{
+    Sheet s = Groups({3, 8, 20, 45, 12, 6}, {150, 35, 400, 90, 18, 260});
+    s.x.push_back(0);
+    s.g.push_back(2);  // no code
+    s.x.push_back(-5);
+    s.g.push_back(1);  // filtered out below
+    Build(s);
+    RunCapture run;
+    const CapturedGraph* graph = Run(run, u"x>-1", true);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(run.pages.empty());
+    EXPECT_EQ(Record(*graph).positiveCount, 6);
+    EXPECT_EQ(Record(*graph).negativeCount, 6);
+    EXPECT_NEAR(Record(*graph).positiveMinimum, std::log10(18.0), 1e-15);
+    harness().CloseResultsWindows();
+}
+
+// A stored block's names are read to 263 characters.
+TEST_F(DotDiagramRuns, AStoredNameIsReadTo263Characters)
+{
+    Build(Groups(kNegatives, kPositives));
+    RunCapture run;
+    const CapturedGraph* graph = Run(run);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(graph->item, std::nullopt);
+    const SavedAnalysis item = *graph->item;
+    std::vector<uint8_t> blob = graph->blob;
+    harness().CloseResultsWindows();
+    for (uint32_t i = 0; i < 264; ++i) {
+        blob[B::Filter + 2 * i] = 'a';
+        blob[B::Filter + 2 * i + 1] = 0;
+    }
+    RunCapture rerun;
+    harness().Rerun(item, blob, false, rerun);
+    // The filter of 263 a's names no variable: no case meets it.
+    ASSERT_EQ(rerun.pages.size(), 1u);
+    EXPECT_NE(rerun.pages[0].parsed.CellsText().find(std::string(263, 'a')), std::string::npos);
+    EXPECT_EQ(rerun.pages[0].parsed.CellsText().find(std::string(264, 'a')), std::string::npos);
 }
 
 // Nothing in the worksheet changes.
