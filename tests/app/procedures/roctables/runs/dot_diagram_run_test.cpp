@@ -428,6 +428,39 @@ TEST_F(DotDiagramRuns, AStoredNameIsReadTo263Characters)
     EXPECT_EQ(rerun.pages[0].parsed.CellsText().find(std::string(264, 'a')), std::string::npos);
 }
 
+// 100 equal negatives form one row of markers centred on their column and
+// squeezed to half the distance between the columns.
+TEST_F(DotDiagramRuns, EqualValuesFormOneCentredRow)
+{
+    Build(Groups(std::vector<double>(100, 5.3), {8.1, 9.2, 10.7}));
+    RunCapture run;
+    const CapturedGraph* graph = Run(run);
+    ASSERT_NE(graph, nullptr);
+    PaintGraph(*graph);
+    DotDiagramParams& p = Record(*graph);
+    // The line away from the row.
+    Press(*graph, (p.plotLeft + p.plotRight) / 2, p.plotTop + 3);
+    PaintGraph(*graph);
+    const int32_t y = DotDiagramLineY(p.plotBottom, graph->state->view.yScale, *graph->graph, 5.3);
+    const int32_t d = p.positiveColumnX - p.negativeColumnX;
+    const int32_t e = graph->state->view.markerExtentInt;
+    HDC dc = GetDC(graph->window);
+    const COLORREF background = GetPixel(dc, p.plotLeft + 3, y);
+    int32_t leftmost = -1, rightmost = -1;
+    for (int32_t x = p.plotLeft + 3; x < p.positiveColumnX - d / 4 - e; ++x) {
+        if (GetPixel(dc, x, y) == background) continue;
+        if (leftmost < 0) leftmost = x;
+        rightmost = x;
+    }
+    ReleaseDC(graph->window, dc);
+    ASSERT_GE(leftmost, 0);
+    EXPECT_GE(leftmost, p.negativeColumnX - d / 4 - e);
+    EXPECT_LE(rightmost, p.negativeColumnX + d / 4 + e);
+    EXPECT_GE(rightmost - leftmost, d / 2 - 2 * e);
+    EXPECT_LE(std::abs((leftmost + rightmost) / 2 - p.negativeColumnX), e);
+    harness().CloseResultsWindows();
+}
+
 // Nothing in the worksheet changes.
 TEST_F(DotDiagramRuns, TheWorksheetStaysAsItWas)
 {
