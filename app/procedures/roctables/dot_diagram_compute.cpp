@@ -93,6 +93,8 @@ bool ReadInteractiveDotDiagramData(P& p)
         e->classification.rows.Read(first, count);
         e->variable.rows.Read(first, count);
         for (uint32_t i = 0; i < count; ++i) {
+            // A million rows take long enough for the user to stop them.
+            if (PollThrottleStep()) return false;
             if (!e->filter.rows.Condition(i)) continue;
             double value = 0.0;
             text[0] = 0;

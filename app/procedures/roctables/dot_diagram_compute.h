@@ -58,8 +58,8 @@ struct DotDiagramParams {
 void FreeInteractiveDotDiagramArrays(DotDiagramParams& p);
 
 // Reads the accepted rows into work vectors 1 and 2 and sets the counts;
-// false only when the log transformation met a value of 0 or below (the
-// invalid-row page naming that row was written).
+// false when the log transformation met a value of 0 or below (the
+// invalid-row page naming that row was written) or the user stopped.
 bool ReadInteractiveDotDiagramData(DotDiagramParams& p);
 // The whole step: true when the diagram can be drawn. On false a page may
 // have been written (too few cases in a group, an invalid row).

@@ -112,6 +112,50 @@ void DrawGroup(DrawContext* context, const GraphRecord& g, const double* values,
     DrawStackedMarkers(context, g, 0, n, x, width, values, true, false, 1, n, kMissingReal, kMissingReal, 0);
 }
 
+// The two columns at 2/7 of the plot from either side, and the texts'
+// column beside the plot (left of it in a right-to-left interface).
+void PlaceColumns(DrawContext* context, const GraphRecord& g, P& p)
+{
+    const int32_t left = context->clipLeft, right = context->clipRight;
+    p.negativeColumnX = left + 2 * (right - left) / 7;
+    p.positiveColumnX = right - 2 * (right - left) / 7;
+    const int32_t W = GetAverageCharWidth(context);
+    if (RightToLeft()) {
+        p.textX = left - (3 * W) / 2;
+        return;
+    }
+    p.textX = right + (3 * W) / 2;
+    if ((GraphStyleTable(g)[1] & kFrameInsetBit) == 0) p.textX += context->tickUnit;
+}
+
+// The ticks, grid lines and group labels of the two columns.
+void DrawCategoryAxis(DrawContext* context, const GraphRecord& g, GraphViewState* view, const P& p)
+{
+    DrawXAxisTick(context, g, p.negativeColumnX);
+    DrawXAxisTick(context, g, p.positiveColumnX);
+    if (GraphStyleTable(g)[1] & kFrameGridLinesBit) {
+        SetElementPen(context, kGridStyle, kGridWidth);
+        for (int32_t x : {p.negativeColumnX, p.positiveColumnX})
+            DrawLine(context, x, context->clipBottom - 1, x, context->clipTop + 1, kGridColour);
+    }
+    DrawRichLabel(context, g, view, p.negativeColumnX, context->tickLabelLine, WideView(p.negativeLabel));
+    DrawRichLabel(context, g, view, p.positiveColumnX, context->tickLabelLine, WideView(p.positiveLabel));
+}
+
+// A cut-off below the data lowers the range the defaults scale over; one
+// above it goes back to the highest value.
+double CutoffInRange(GraphRecord& g, P& p)
+{
+    double cutoff = GetRecordDouble(g, kElement181ValueOffset);
+    if (cutoff < p.overallMinimum) {
+        p.overallMinimum = cutoff;
+    } else if (cutoff > p.overallMaximum) {
+        cutoff = p.overallMaximum;
+        SetRecordDouble(g, kElement181ValueOffset, cutoff);
+    }
+    return cutoff;
+}
+
 } // namespace
 
 double DotDiagramCutoffAt(int32_t bottom, int32_t top, const GraphRecord& g, int32_t y)
@@ -194,43 +238,17 @@ void DrawInteractiveDotDiagram(DrawContext* context, void* record, GraphRecord* 
     const FrameLayoutArguments layout{0, 0.0, 0.0, 0, 0, nullptr, 0};
     PaintGraphFrame(kDotDiagramGraphType, context, g, view, {false, false, false}, {true, true, p.logTransform != 0},
                     layout);
-    const int32_t left = context->clipLeft, right = context->clipRight;
-    const int32_t top = context->clipTop, bottom = context->clipBottom;
-    p.negativeColumnX = left + 2 * (right - left) / 7;
-    p.positiveColumnX = right - 2 * (right - left) / 7;
-    const int32_t W = GetAverageCharWidth(context);
-    const uint8_t frameFlags = GraphStyleTable(g)[1];
-    if (RightToLeft()) {
-        p.textX = left - (3 * W) / 2;
-    } else {
-        p.textX = right + (3 * W) / 2;
-        if ((frameFlags & kFrameInsetBit) == 0) p.textX += context->tickUnit;
-    }
-    DrawXAxisTick(context, g, p.negativeColumnX);
-    DrawXAxisTick(context, g, p.positiveColumnX);
-    if (frameFlags & kFrameGridLinesBit) {
-        SetElementPen(context, kGridStyle, kGridWidth);
-        for (int32_t x : {p.negativeColumnX, p.positiveColumnX}) DrawLine(context, x, bottom - 1, x, top + 1, kGridColour);
-    }
-    DrawRichLabel(context, g, view, p.negativeColumnX, context->tickLabelLine, WideView(p.negativeLabel));
-    DrawRichLabel(context, g, view, p.positiveColumnX, context->tickLabelLine, WideView(p.positiveLabel));
+    PlaceColumns(context, g, p);
+    DrawCategoryAxis(context, g, view, p);
     const int32_t distance = p.positiveColumnX - p.negativeColumnX;
     DrawGroup(context, g, p.negativeValues, p.negativeCount, p.negativeColumnX, distance);
     DrawGroup(context, g, p.positiveValues, p.positiveCount, p.positiveColumnX, distance);
     DrawGraphInfoBox(context, g, view);
-
-    p.plotLeft = left;
-    p.plotBottom = bottom;
-    p.plotRight = right;
-    p.plotTop = top;
-    double cutoff = GetRecordDouble(g, kElement181ValueOffset);
-    if (cutoff < p.overallMinimum) {
-        p.overallMinimum = cutoff;
-    } else if (cutoff > p.overallMaximum) {
-        cutoff = p.overallMaximum;
-        SetRecordDouble(g, kElement181ValueOffset, cutoff);
-    }
-    DrawDotDiagramCutoffLine(context, view, cutoff, p, g, false);
+    p.plotLeft = context->clipLeft;
+    p.plotBottom = context->clipBottom;
+    p.plotRight = context->clipRight;
+    p.plotTop = context->clipTop;
+    DrawDotDiagramCutoffLine(context, view, CutoffInRange(g, p), p, g, false);
 }
 
 void TrackDotDiagramCutoff(DrawContext* context, void* record, GraphRecord* graph, GraphViewState* view, int32_t x,

@@ -319,6 +319,8 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     // The reliability tests.
     {ID_STATISTICS_COCHRANS_Q_TEST, IDD_MULTI_COCHRAN},
     {ID_STATISTICS_CRONBACHS_ALPHA, IDD_MULTI_CRONBACH},
+    // The interactive dot diagram.
+    {ID_GRAPHS_INTERACTIVE_DOT_DIAGRAM, IDD_VARS_DOT_PLOT},
 };
 
 std::u16string Ui(uint32_t id)
