@@ -43,6 +43,18 @@ HWND Open(Harness& harness, RunCapture& capture)
     return LastGraphProcedureWindow(kDotDiagramGraph);
 }
 
+// A started harness with the diagram's window open; none (the benchmark
+// skipped) when either failed.
+HWND StartedWindow(benchmark::State& state, Harness*& harness)
+{
+    harness = StartedWithSheet(state, "procedures_dot_diagram_bench", Sheet());
+    if (!harness) return nullptr;
+    RunCapture capture;
+    const HWND window = Open(*harness, capture);
+    if (!window) state.SkipWithError("no graph");
+    return window;
+}
+
 void BM_DotDiagramMenuRun(benchmark::State& state)
 {
     Harness* harness = StartedWithSheet(state, "procedures_dot_diagram_bench", Sheet());
@@ -62,14 +74,9 @@ BENCHMARK(BM_DotDiagramMenuRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DotDiagramPaint(benchmark::State& state)
 {
-    Harness* harness = StartedWithSheet(state, "procedures_dot_diagram_bench", Sheet());
-    if (!harness) return;
-    RunCapture capture;
-    const HWND window = Open(*harness, capture);
-    if (!window) {
-        state.SkipWithError("no graph");
-        return;
-    }
+    Harness* harness = nullptr;
+    const HWND window = StartedWindow(state, harness);
+    if (!window) return;
     GraphBitmap bitmap(1200, 900);
     for (auto _ : state) bitmap.Paint(window);
     harness->CloseResultsWindows();
@@ -78,14 +85,9 @@ BENCHMARK(BM_DotDiagramPaint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DotDiagramThousandPresses(benchmark::State& state)
 {
-    Harness* harness = StartedWithSheet(state, "procedures_dot_diagram_bench", Sheet());
-    if (!harness) return;
-    RunCapture capture;
-    const HWND window = Open(*harness, capture);
-    if (!window) {
-        state.SkipWithError("no graph");
-        return;
-    }
+    Harness* harness = nullptr;
+    const HWND window = StartedWindow(state, harness);
+    if (!window) return;
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
     const DotDiagramParams& p = *static_cast<const DotDiagramParams*>(GetGraphWindowState(window)->parameters);

@@ -1,7 +1,6 @@
 #include "app/procedures/roctables/dot_diagram.h"
 
 #include "app/base/bounded_strings.h"
-#include "app/document/variables_list.h"
 #include "app/framework/procedure_items.h"
 #include "app/framework/procedure_lifecycle.h"
 #include "app/framework/analysis_types.h"
@@ -10,6 +9,7 @@
 #include "app/graphs/graph_record.h"
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/common/value_coding_block.h"
+#include "app/procedures/roctables/classified_values.h"
 #include "app/procedures/roctables/dot_diagram_graph.h"
 #include "lang/roctables_ids.h"
 
@@ -42,19 +42,7 @@ void Release(P& p) { FreeInteractiveDotDiagramArrays(p); }
 
 void ComposeName(const P& p, WideSpan name)
 {
-    WCHAR label[kNameCapacity] = {};
-    CopyString(name, WideView());
-    GetVariableOrFilterLabel(kVariablesList, true, WideView(p.variableName), WideSpan(label));
-    AppendString(name, WideView(label));
-    AppendString(name, WideView(u" - "));
-    GetVariableOrFilterLabel(kVariablesList, true, WideView(p.classificationName), WideSpan(label));
-    AppendString(name, WideView(label));
-    label[0] = 0;
-    GetVariableOrFilterLabel(kFiltersList, true, WideView(p.filterText), WideSpan(label));
-    if (label[0] != 0) {
-        AppendString(name, WideView(u", "));
-        AppendString(name, WideView(label));
-    }
+    ComposeClassifiedName(WideView(p.variableName), WideView(p.classificationName), WideView(p.filterText), name);
 }
 
 constexpr ProcedureOptionRow kOptions[] = {

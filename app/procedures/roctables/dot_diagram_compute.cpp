@@ -4,17 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "app/base/long_operation.h"
 #include "app/base/messages.h"
 #include "app/base/number_format.h"
 #include "app/document/variables_list.h"
 #include "app/framework/short_reports.h"
-#include "app/procedures/common/factor_groups.h"
+#include "app/procedures/roctables/classified_values.h"
 #include "app/statsupport/roc_curve.h"
 #include "app/statsupport/work_vectors.h"
-#include "app/worksheet/worksheet_store.h"
 #include "lang/anova_ids.h"
 #include "lang/framework_ids.h"
 #include "lang/roctables_ids.h"
@@ -26,12 +24,6 @@ using P = DotDiagramParams;
 
 // A log transformation met a value of 0 or below.
 constexpr int32_t kInvalidLogProblem = 1;
-
-struct Expressions {
-    FactorExpression filter;
-    FactorExpression classification;
-    FactorExpression variable;
-};
 
 void WriteShortGroupPage(const P& p, int32_t count, uint32_t groupLabelId)
 {
@@ -70,56 +62,17 @@ void FreeInteractiveDotDiagramArrays(P& p)
 
 bool ReadInteractiveDotDiagramData(P& p)
 {
-    p.positiveCount = 0;
-    p.negativeCount = 0;
-    AddVariableOrFilter(kVariablesList, WideView(p.variableName));
-    AddVariableOrFilter(kVariablesList, WideView(p.classificationName));
-    if (IsFactorTextUsed(WideView(p.filterText))) AddVariableOrFilter(kFiltersList, WideView(p.filterText));
-    auto e = std::make_unique<Expressions>();
-    bool compiled = CompileFactorExpression(WideView(p.filterText), e->filter);
-    compiled = CompileFactorExpression(WideView(p.classificationName), e->classification) && compiled;
-    compiled = CompileFactorExpression(WideView(p.variableName), e->variable) && compiled;
-    // A name missing or not compiling gives no usable row: the counts
-    // stay 0 and the too-few-cases page follows.
-    if (!compiled || !IsFactorTextUsed(WideView(p.variableName)) || !IsFactorTextUsed(WideView(p.classificationName)))
-        return true;
-    double* positives = GetWorkVector(kDotDiagramPositiveVector);
-    double* negatives = GetWorkVector(kDotDiagramNegativeVector);
-    WCHAR text[kNameCapacity];
-    for (int32_t first = 1; first <= LastUsedRow; first += static_cast<int32_t>(kRowBlockSize)) {
-        const uint32_t count =
-            static_cast<uint32_t>(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
-        e->filter.rows.Read(first, count);
-        e->classification.rows.Read(first, count);
-        e->variable.rows.Read(first, count);
-        for (uint32_t i = 0; i < count; ++i) {
-            // A million rows take long enough for the user to stop them.
-            if (PollThrottleStep()) return false;
-            if (!e->filter.rows.Condition(i)) continue;
-            double value = 0.0;
-            text[0] = 0;
-            const bool isNumber = e->classification.rows.Number(i, value, WideSpan(text, kNameCapacity));
-            int32_t code = 0;
-            if (!CodeEvaluatedValue(&p.classificationCoding, isNumber, value, WideView(text, kNameCapacity), code))
-                continue;
-            double x = 0.0;
-            if (!e->variable.rows.Number(i, x, WideSpan(text, kNameCapacity))) continue;
-            if (p.logTransform) {
-                // The value itself decides, never what an earlier row left.
-                if (!(x > 0.0)) {
-                    WriteInvalidRowReportFor(kInvalidLogProblem, kDotDiagramGraphType, IDS_DOT_DIAGRAM_TITLE,
-                                             WideView(p.variableName), WideView(), first + static_cast<int32_t>(i));
-                    return false;
-                }
-                x = std::log10(x);
-            }
-            if (code == 1)
-                positives[++p.positiveCount] = x;
-            else
-                negatives[++p.negativeCount] = x;
-        }
-    }
-    return true;
+    ClassifiedValues read;
+    const ClassifiedReading outcome =
+        ReadClassifiedValues(WideView(p.variableName), WideView(p.classificationName), WideView(p.filterText),
+                             p.classificationCoding, p.logTransform != 0, kDotDiagramPositiveVector,
+                             kDotDiagramNegativeVector, read);
+    p.positiveCount = read.positiveCount;
+    p.negativeCount = read.negativeCount;
+    if (outcome == ClassifiedReading::NotPositive)
+        WriteInvalidRowReportFor(kInvalidLogProblem, kDotDiagramGraphType, IDS_DOT_DIAGRAM_TITLE,
+                                 WideView(p.variableName), WideView(), read.invalidRow);
+    return outcome == ClassifiedReading::Done;
 }
 
 bool ComputeInteractiveDotDiagram(P& p)
