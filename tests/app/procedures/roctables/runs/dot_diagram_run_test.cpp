@@ -461,6 +461,36 @@ TEST_F(DotDiagramRuns, EqualValuesFormOneCentredRow)
     harness().CloseResultsWindows();
 }
 
+// In a right-to-left interface the texts stand left of the plot and the
+// strip under the line is the mirrored rectangle.
+TEST_F(DotDiagramRuns, RightToLeftMirrorsTheTextsAndTheStrip)
+{
+    Build(Groups(kNegatives, kPositives));
+    const GraphWindowServices kept = GetGraphWindowServices();
+    for (bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        GraphWindowServices services = kept;
+        if (rightToLeft) services.RightToLeftUi = [] { return true; };
+        SetGraphWindowServices(services);
+        RunCapture run;
+        const CapturedGraph* graph = Run(run);
+        ASSERT_NE(graph, nullptr);
+        PaintGraph(*graph);
+        const DotDiagramParams& p = Record(*graph);
+        const GraphViewState& view = graph->state->view;
+        const int32_t w = view.averageCharWidth;
+        if (rightToLeft)
+            EXPECT_EQ(p.textX, p.plotLeft - (3 * w) / 2);
+        else
+            EXPECT_GE(p.textX, p.plotRight + (3 * w) / 2);
+        ASSERT_NE(view.paintObject, nullptr);
+        EXPECT_EQ(view.paintValues[2] - view.paintValues[0], p.plotRight - p.plotLeft + (rightToLeft ? 4 : 1));
+        if (!rightToLeft) EXPECT_EQ(view.paintValues[0], p.plotLeft);
+        SetGraphWindowServices(kept);
+        harness().CloseResultsWindows();
+    }
+}
+
 // Nothing in the worksheet changes.
 TEST_F(DotDiagramRuns, TheWorksheetStaysAsItWas)
 {
