@@ -196,3 +196,12 @@
 #define IDS_INDEPENDENT_ROC_TITLE 23700
 #define IDS_INDEPENDENT_ROC_GROUP_LIMIT 2665
 #define IDS_INDEPENDENT_ROC_TOO_FEW_CASES 478
+
+// The interactive dot diagram: its title, the rows of its information page
+// and the sensitivity and specificity beside its cut-off line (each with
+// one text placeholder).
+#define IDS_DOT_DIAGRAM_TITLE 409
+#define IDS_DOT_DIAGRAM_LOWEST 688
+#define IDS_DOT_DIAGRAM_HIGHEST 689
+#define IDS_DOT_DIAGRAM_SENSITIVITY 20930
+#define IDS_DOT_DIAGRAM_SPECIFICITY 20931

@@ -349,6 +349,10 @@ void PaintGraphAtPoint(HWND window, GraphWindowState* state, int32_t x, int32_t 
     HDC dc = GetDC(window);
     RenderOnScreen(window, dc, state, ScreenRendering::AtPoint, x, y);
     ReleaseDC(window, dc);
+    // What the procedure drew at the point is on the window alone: the
+    // cached picture no longer shows the graph, and the next paint draws
+    // it afresh.
+    DiscardGraphCache(state);
 }
 
 void MarkGraphChanged(HWND window, GraphWindowState* state)

@@ -20,6 +20,7 @@
 #include "app/graphs/graph_window.h"
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/common/value_coding_block.h"
+#include "app/procedures/roctables/classified_values.h"
 #include "app/procedures/roctables/roc_curve_analysis_graph.h"
 #include "app/procedures/roctables/roc_curve_analysis_report.h"
 #include "lang/roctables_ids.h"
@@ -196,18 +197,7 @@ void ReleaseRecord(P& p)
 // its label when it has one.
 void ComposeName(const P& p, WideSpan name)
 {
-    WCHAR label[kNameCapacity] = {};
-    CopyString(name, WideView());
-    GetVariableOrFilterLabel(kVariablesList, true, WideView(p.variableName), WideSpan(label));
-    AppendString(name, WideView(label));
-    AppendString(name, WideView(u" - "));
-    GetVariableOrFilterLabel(kVariablesList, true, WideView(p.classificationName), WideSpan(label));
-    AppendString(name, WideView(label));
-    if (p.filterText[0] != 0) {
-        AppendString(name, WideView(u", "));
-        GetVariableOrFilterLabel(kFiltersList, true, WideView(p.filterText), WideSpan(label));
-        AppendString(name, WideView(label));
-    }
+    ComposeClassifiedName(WideView(p.variableName), WideView(p.classificationName), WideView(p.filterText), name);
 }
 
 // The remembered bootstrap settings that the advanced sub-dialog edits in

@@ -13,6 +13,7 @@
 #include "app/framework/short_reports.h"
 #include "app/probability/probability.h"
 #include "app/procedures/common/factor_groups.h"
+#include "app/procedures/roctables/classified_values.h"
 #include "app/statsupport/roc_bootstrap.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/anova_ids.h"
@@ -28,12 +29,6 @@ using P = RocAnalysisParameters;
 // group after the other.
 constexpr int32_t kPlacementVector = 25;
 constexpr int32_t kDefaultRocReplications = 1000;
-
-struct Expressions {
-    FactorExpression filter;
-    FactorExpression classification;
-    FactorExpression variable;
-};
 
 void WriteTooFewCasesPage(const P& p, uint32_t messageId)
 {
@@ -138,45 +133,13 @@ int32_t UsableRocReplications(int32_t stored)
 
 bool ReadRocCurveAnalysisData(P& p)
 {
-    p.positiveCount = 0;
-    p.negativeCount = 0;
-    AddVariableOrFilter(kVariablesList, WideView(p.variableName));
-    AddVariableOrFilter(kVariablesList, WideView(p.classificationName));
-    if (IsFactorTextUsed(WideView(p.filterText))) AddVariableOrFilter(kFiltersList, WideView(p.filterText));
-    auto e = std::make_unique<Expressions>();
-    bool compiled = CompileFactorExpression(WideView(p.filterText), e->filter);
-    compiled = CompileFactorExpression(WideView(p.classificationName), e->classification) && compiled;
-    compiled = CompileFactorExpression(WideView(p.variableName), e->variable) && compiled;
-    // A name missing or not compiling gives no usable row.
-    if (!compiled || !IsFactorTextUsed(WideView(p.variableName)) || !IsFactorTextUsed(WideView(p.classificationName)))
-        return true;
-    double* positives = GetWorkVector(kRocPositiveVector);
-    double* negatives = GetWorkVector(kRocNegativeVector);
-    WCHAR text[kNameCapacity];
-    for (int32_t first = 1; first <= LastUsedRow; first += static_cast<int32_t>(kRowBlockSize)) {
-        const uint32_t count =
-            static_cast<uint32_t>(std::min<int64_t>(kRowBlockSize, int64_t{LastUsedRow} - first + 1));
-        e->filter.rows.Read(first, count);
-        e->classification.rows.Read(first, count);
-        e->variable.rows.Read(first, count);
-        for (uint32_t i = 0; i < count; ++i) {
-            if (PollThrottleStep()) return false;
-            if (!e->filter.rows.Condition(i)) continue;
-            double value = 0.0;
-            text[0] = 0;
-            const bool isNumber = e->classification.rows.Number(i, value, WideSpan(text, kNameCapacity));
-            int32_t code = 0;
-            if (!CodeEvaluatedValue(&p.classificationCoding, isNumber, value, WideView(text, kNameCapacity), code))
-                continue;
-            double x = 0.0;
-            if (!e->variable.rows.Number(i, x, WideSpan(text, kNameCapacity))) continue;
-            if (code == 1)
-                positives[++p.positiveCount] = x;
-            else
-                negatives[++p.negativeCount] = x;
-        }
-    }
-    return true;
+    ClassifiedValues read;
+    const ClassifiedReading outcome =
+        ReadClassifiedValues(WideView(p.variableName), WideView(p.classificationName), WideView(p.filterText),
+                             p.classificationCoding, false, kRocPositiveVector, kRocNegativeVector, read);
+    p.positiveCount = read.positiveCount;
+    p.negativeCount = read.negativeCount;
+    return outcome == ClassifiedReading::Done;
 }
 
 void SetRocPrevalence(P& p)

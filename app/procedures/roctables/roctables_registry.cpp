@@ -2,6 +2,7 @@
 
 #include "app/procedures/roctables/cochran_q_test.h"
 #include "app/procedures/roctables/cronbach_alpha.h"
+#include "app/procedures/roctables/dot_diagram.h"
 #include "app/procedures/roctables/independent_roc_comparison.h"
 #include "app/procedures/roctables/multi_variable_tables.h"
 #include "app/procedures/roctables/roc_curve_analysis.h"
@@ -49,6 +50,9 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunIndependentRocCurveComparison", ID_STATISTICS_COMPARISON_OF_INDEPENDENT_ROC_CURVES, 0, nullptr,
      "RegisterIndependentRocCurveComparison", RegisterIndependentRocCurveComparison,
      FromScriptEntry<RunIndependentRocCurveComparison>, 0, nullptr, &kIndependentRocComparisonSpec},
+    // The interactive dot diagram: the menu only, no script keyword.
+    {"RunInteractiveDotDiagram", ID_GRAPHS_INTERACTIVE_DOT_DIAGRAM, 0, nullptr, "RegisterInteractiveDotDiagram",
+     RegisterInteractiveDotDiagram, MenuOnlyEntry<RunInteractiveDotDiagram>, 0, nullptr, &kDotDiagramSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("ROC curves, tables and reliability tests", kRows);

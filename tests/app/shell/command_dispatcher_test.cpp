@@ -274,6 +274,7 @@ const std::set<uint32_t> kBuiltReliabilityTests = {ID_STATISTICS_COCHRANS_Q_TEST
 const std::set<uint32_t> kBuiltRocCurveComparison = {ID_STATISTICS_COMPARISON_OF_ROC_CURVES};
 const std::set<uint32_t> kBuiltControlChart = {ID_GRAPHS_CONTROL_CHART};
 const std::set<uint32_t> kBuiltIndependentRocComparison = {ID_STATISTICS_COMPARISON_OF_INDEPENDENT_ROC_CURVES};
+const std::set<uint32_t> kBuiltInteractiveDotDiagram = {ID_GRAPHS_INTERACTIVE_DOT_DIAGRAM};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -320,6 +321,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltRocCurveComparison.count(row.id)) continue;
         if (kBuiltControlChart.count(row.id)) continue;
         if (kBuiltIndependentRocComparison.count(row.id)) continue;
+        if (kBuiltInteractiveDotDiagram.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
