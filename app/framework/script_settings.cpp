@@ -187,6 +187,7 @@ constexpr SettingShape kSettingShapes[] = {
     {S::LogisticGraph, U8, 0},
     {S::LogisticDataPoints, U8, 0},
     {S::CategoricalReferenceFirst, U8, 0},
+    {S::MultipleComparisonKeepEmpty, U8, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -176,6 +176,7 @@ enum class ScriptSetting : uint8_t {
     LogisticGraph,              // u8: logistic regression's dose-response graph
     LogisticDataPoints,         // u8: its observation markers
     CategoricalReferenceFirst,  // u8: logistic, probit and Cox regression take a factor's first level as reference
+    MultipleComparisonKeepEmpty, // u8: the multiple comparison graph keeps groups without values
     Count
 };
 // The field's width and form: the slot refuses a field of another.

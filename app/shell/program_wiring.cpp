@@ -963,6 +963,7 @@ std::vector<std::string> ConnectProcedureFamily(const ProcedureFamily& family)
         const ProcedureRegistryRow& row = family.rows[i];
         if (row.commandId != 0) ReplaceProcedureEntry(row.commandId, RunRegisteredCommand);
         if (row.keyword) SetScriptRunEntry(KeywordRow(row.keyword)->entry, row.run);
+        if (row.sharedScriptEntry >= 0) SetScriptRunEntry(static_cast<ScriptRunEntry>(row.sharedScriptEntry), row.run);
         if (row.registrarName) SetRecallRegistrar(row.registrarName, row.registrar);
     }
     return faults;
@@ -976,6 +977,7 @@ void DisconnectProcedureFamily(const ProcedureFamily& family)
         if (row.commandId != 0) ReplaceProcedureEntry(row.commandId, nullptr);
         if (row.keyword)
             if (const ScriptProcedureRow* script = KeywordRow(row.keyword)) SetScriptRunEntry(script->entry, nullptr);
+        if (row.sharedScriptEntry >= 0) SetScriptRunEntry(static_cast<ScriptRunEntry>(row.sharedScriptEntry), nullptr);
         if (row.registrarName) SetRecallRegistrar(row.registrarName, nullptr);
         if (row.spec) RegisterRecallProc(row.spec->typeId, nullptr);
     }

@@ -212,6 +212,7 @@ const SettingRow kSettingFields[] = {
     {S::LogisticGraph, &Options.LogisticSettings[0]},
     {S::LogisticDataPoints, &Options.LogisticSettings[1]},
     {S::CategoricalReferenceFirst, &Options.CategoricalReferenceFirst},
+    {S::MultipleComparisonKeepEmpty, &Options.MultipleComparisonFlag},
 };
 
 } // namespace

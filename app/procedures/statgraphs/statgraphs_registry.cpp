@@ -1,7 +1,9 @@
 #include "app/procedures/statgraphs/statgraphs_registry.h"
 
 #include "app/procedures/common/graph_procedure.h"
+#include "app/procedures/statgraphs/multiple_comparison_graph.h"
 #include "app/procedures/statgraphs/scatter_diagram.h"
+#include "app/script/script_procedures.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -13,6 +15,10 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunScatterDiagram", ID_GRAPHS_SCATTER_DIAGRAM, 0, u"SCATTERDIAGRAM", "RegisterScatterDiagram",
      RegisterScatterDiagram, RunScatterDiagramEntry, ID_GRAPHS_SCATTER_DIAGRAM, RunScatterDiagramFromLink,
      &kScatterDiagramSpec},
+    {"RunMultipleComparisonGraph", ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS, 0, nullptr, "RegisterMultipleComparisonGraph",
+     RegisterMultipleComparisonGraph, RunMultipleComparisonGraphEntry, ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS,
+     RunMultipleComparisonGraphFromLink, &kMultipleComparisonGraphSpec,
+     static_cast<int32_t>(ScriptRunEntry::MultipleComparisonGraph)},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);
