@@ -47,11 +47,6 @@ struct ProcedureRegistryRow
     void (*runFromLink)(ReportLinkContext& context);
     // Its descriptor (none for an entry not yet on the shared road).
     const ProcedureSpec* spec;
-    // A procedure reached through a script command that several procedures
-    // share (the family command of the comparison and variables graphs):
-    // the script's run entry it fills, by its ScriptRunEntry number; -1:
-    // none.
-    int32_t sharedScriptEntry = -1;
 };
 
 struct ProcedureFamily

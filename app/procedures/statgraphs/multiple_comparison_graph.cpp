@@ -593,12 +593,21 @@ namespace {
 
 double Shown(const R& r, double v) { return r.logarithmic ? std::pow(10.0, v) : v; }
 
+// Decimals that give a number of at least 1 its significant digits; below
+// 1 the report's rule adds one for each leading zero.
+int32_t DecimalsFor(double v, int32_t digits)
+{
+    const double a = std::fabs(v);
+    if (!(a >= 1.0) || !std::isfinite(a)) return digits - 1;
+    return std::max(0, digits - 1 - static_cast<int32_t>(std::floor(std::log10(a))));
+}
+
 void WriteCell(double v, bool number)
 {
     WriteHtml("<td class='r'>");
     if (number) {
         WCHAR text[kShortTextCapacity] = {};
-        FormatSignificant(v, kInfoDigits, WideSpan(text));
+        FormatSignificant(v, DecimalsFor(v, kInfoDigits), WideSpan(text));
         WriteReportText(kNormalText, WideView(text));
     } else {
         WriteHtml("&nbsp;");
@@ -635,7 +644,9 @@ HWND WriteMultipleComparisonGraphInfo(HWND window, void* record)
         WriteHtml("<tr><td>");
         WriteReportText(kNormalText, WideView(g->label));
         WriteHtml("</td><td class='r'>");
-        WriteIntegerNowrap(g->statistics.n);
+        NameString count;
+        IntegerToText(g->statistics.n, count);
+        WriteReportText(kNormalText, WideView(count));
         WriteHtml("</td>");
         const bool has = g->statistics.n > 0;
         WriteCell(Shown(r, g->statistics.mean), has);

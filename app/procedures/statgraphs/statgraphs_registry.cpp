@@ -3,7 +3,6 @@
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/statgraphs/multiple_comparison_graph.h"
 #include "app/procedures/statgraphs/scatter_diagram.h"
-#include "app/script/script_procedures.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -17,8 +16,7 @@ constexpr ProcedureRegistryRow kRows[] = {
      &kScatterDiagramSpec},
     {"RunMultipleComparisonGraph", ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS, 0, nullptr, "RegisterMultipleComparisonGraph",
      RegisterMultipleComparisonGraph, RunMultipleComparisonGraphEntry, ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS,
-     RunMultipleComparisonGraphFromLink, &kMultipleComparisonGraphSpec,
-     static_cast<int32_t>(ScriptRunEntry::MultipleComparisonGraph)},
+     RunMultipleComparisonGraphFromLink, &kMultipleComparisonGraphSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);

@@ -12,8 +12,14 @@
 #include "app/framework/script_settings.h"
 #include "app/procedures/statgraphs/multiple_comparison_graph.h"
 #include "app/procedures/statgraphs/multiple_graph_family.h"
+#include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
+#include "app/graphs/graph_record.h"
+#include "app/worksheet/worksheet_store.h"
+#include "common/test_folder.h"
 #include "platform/dialog_testing.h"
+#include "platform/testing.h"
+#include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
 namespace {
@@ -246,6 +252,122 @@ TEST_F(MultipleComparisonGraphRuns, StoredBlockAndRerunName)
         after = std::u16string(item.name);
     }
     EXPECT_EQ(after, name);
+}
+
+// The menu command with a notched box and the points chosen: the record
+// draws the box with its notches; the remembered mask is the choice.
+TEST_F(MultipleComparisonGraphRuns, MenuCommandWithNotchedBoxes)
+{
+    RunCapture menu;
+    harness().RunMenuCommand(ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS, IDD_VARS_MULTIPLE_COMPARISON, menu, [](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_1, u"Y");
+        SetDlgItemTextW(dialog, IDC_VARS_NAME_2, u"G");
+        for (int id : {7101, 7102, 7103, 7104, 7105, 7106, 7108}) CheckDlgButton(dialog, id, BST_UNCHECKED);
+        for (int id : {7102, 7106}) {
+            CheckDlgButton(dialog, id, BST_CHECKED);
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        }
+    });
+    EXPECT_TRUE(menu.unansweredDialogs.empty());
+    const CapturedGraph* graph = menu.LastGraph();
+    ASSERT_NE(graph, nullptr);
+    const R& r = RecordOf(*graph);
+    EXPECT_EQ(r.style, StyleBoxWhisker | StyleNotchedBox | StyleDataPoints);
+    EXPECT_EQ(r.notched, 1);
+    EXPECT_EQ(static_cast<uint32_t>(ReadScriptSetting(ScriptSetting::MultipleGraphStyle)),
+              static_cast<uint32_t>(StyleNotchedBox | StyleDataPoints));
+    const auto groups = GroupsOf(r);
+    ASSERT_EQ(groups.size(), 5u);
+    ExpectNear(groups[0]->statistics.notchLow, kOracle[0].notchLow, "notch low");
+}
+
+// The Kruskal-Wallis report's link opens the dialog prefilled with its
+// variable and grouping variable.
+TEST_F(MultipleComparisonGraphRuns, KruskalWallisLinkPrefillsTheDialog)
+{
+    RunIntoCapture(u"KRUSKAL-WALLIS", {{u"VARIABLE", u"Y"}, {u"FACTOR", u"G"}});
+    const CapturedPage page = LastCapturedPage();
+    ASSERT_TRUE(page.parsed.HasLink(u"cmd:MULTCOMPPLOT"));
+    RunCapture linked;
+    QvAnswerDialog(IDD_VARS_MULTIPLE_COMPARISON);
+    QvAnswerPress(IDOK);
+    harness().CaptureAction([&] { ClickPageLink(page, u"cmd:MULTCOMPPLOT"); }, linked);
+    ASSERT_EQ(linked.graphs.size(), 1u);
+    const R& r = RecordOf(linked.graphs[0]);
+    EXPECT_EQ(std::u16string(r.variable), u"Y");
+    EXPECT_EQ(std::u16string(r.grouping), u"G");
+    EXPECT_EQ(r.groupCount, 5);
+}
+
+// The info page: the counts, means and medians of the groups in drawn
+// order, 5 significant digits (6.46875 to even, as sprintf("%.4f") in R).
+TEST_F(MultipleComparisonGraphRuns, InfoPageListsTheGroups)
+{
+    RunCapture capture;
+    const CapturedGraph* graph = Script(capture, u"MULTIBOXWHISKER");
+    ASSERT_NE(graph, nullptr);
+    const CapturedPage info = OpenGraphInformation(*graph);
+    const struct {
+        const char16_t* label;
+        const char16_t* n;
+        const char16_t* mean;
+        const char16_t* median;
+    } rows[] = {{u"2", u"5", u"23.600", u"5.0000"}, {u"5", u"1", u"4.2000", u"4.2000"}, {u"10", u"8", u"6.4687", u"3.7500"}};
+    for (const auto& row : rows) {
+        const std::vector<std::u16string>* cells = info.parsed.FindRow(row.label);
+        ASSERT_NE(cells, nullptr) << info.parsed.CellsText();
+        ASSERT_GE(cells->size(), 4u);
+        EXPECT_EQ((*cells)[1], row.n);
+        EXPECT_EQ((*cells)[2], row.mean) << info.parsed.CellsText();
+        EXPECT_EQ((*cells)[3], row.median);
+    }
+}
+
+// The pop-up over the one value of group 5 names its row; none once the
+// data changed.
+TEST_F(MultipleComparisonGraphRuns, PopUpNamesTheCase)
+{
+    QvSetTestClock(1000000, nullptr);
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Y", kY), NumberColumn(u"G", kG)}));
+    QvAdvanceTestClock(1);
+    RunCapture capture;
+    const CapturedGraph* graph = Script(capture, u"MULTIBARGRAPH", {{u"MGRAPH_BARTYPE", u"6"}});
+    ASSERT_NE(graph, nullptr);
+    PaintGraph(*graph);
+    const R& r = RecordOf(*graph);
+    const GraphViewState& view = graph->state->view;
+    const CategorySlot slot = CategoryPosition(view.plot.left, view.plot.right, r.groupCount, 2);
+    const double yStart = GetRecordDouble(*graph->graph, kYStartOffset);
+    const int32_t y = view.plot.bottom - static_cast<int32_t>((4.2 - yStart) * view.yScale + 0.5);
+    EXPECT_TRUE(ClickGraph(*graph, slot.x, y));
+    EXPECT_EQ(r.popupRow, 19);
+    EXPECT_NE(GraphPopupText(*graph).find(u"19"), std::u16string::npos);
+    QvAdvanceTestClock(1);
+    StampDataChange();
+    EXPECT_FALSE(ClickGraph(*graph, slot.x, y));
+    QvReleaseTestClock();
+}
+
+// Pictures to look at: boxes with notches and points, bars with 95%
+// intervals, medians with quartiles as level lines.
+TEST_F(MultipleComparisonGraphRuns, PicturesAreWritten)
+{
+    const struct {
+        const char* file;
+        const char16_t* keyword;
+        std::vector<Parameter> extra;
+    } cases[] = {
+        {"boxes.png", u"MULTIBOXWHISKER", {{u"MGRAPH_NOTCHED", u"1"}, {u"MGRAPH_MARKERS", u"1"}}},
+        {"bars.png", u"MULTIBARGRAPH", {{u"MGRAPH_BARTYPE", u"3"}, {u"MGRAPH_MEANMEDIAN", u"1"}, {u"MGRAPH_ERRORBARSMEAN", u"1"}}},
+        {"levels.png", u"MULTIBARGRAPH", {{u"MGRAPH_BARTYPE", u"8"}, {u"MGRAPH_MEANMEDIAN", u"2"}, {u"MGRAPH_ERRORBARSMEDIAN", u"2"}}},
+    };
+    for (const auto& c : cases) {
+        RunCapture capture;
+        const CapturedGraph* graph = Script(capture, c.keyword, c.extra);
+        ASSERT_NE(graph, nullptr);
+        EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::ConfigFolder() + "/" + c.file)) << c.file;
+        harness().CloseResultsWindows();
+    }
 }
 
 // The slot width and positions of the layout: s = (right - left) / (K + 1).
