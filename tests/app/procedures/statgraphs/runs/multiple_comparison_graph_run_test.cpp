@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/document/variables_list.h"
 #include "app/framework/script_settings.h"
 #include "app/procedures/statgraphs/multiple_comparison_graph.h"
 #include "app/procedures/statgraphs/multiple_graph_family.h"
@@ -368,6 +369,97 @@ TEST_F(MultipleComparisonGraphRuns, PicturesAreWritten)
         EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::ConfigFolder() + "/" + c.file)) << c.file;
         harness().CloseResultsWindows();
     }
+}
+
+// Value labels give the groups in label order, a label without rows
+// only with keep-empty on; unlabelled values follow in order of first
+// appearance and nothing is reordered.
+TEST_F(MultipleComparisonGraphRuns, ValueLabelsKeepTheirOrder)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(
+        {NumberColumn(u"Y", {1, 2, 3, 4, 5, 6}), NumberColumn(u"G", {9, 2, 3, 1, 8, 9})}));
+    AddVariableOrFilter(kVariablesList, u"G");
+    ListEntry* g = FindVariable(u"G");
+    ASSERT_NE(g, nullptr);
+    for (const auto& [value, label] : {std::pair{3.0, u"low"}, std::pair{1.0, u"mid"}, std::pair{2.0, u"high"},
+                                       std::pair{4.0, u"none"}})
+        ASSERT_TRUE(SetValueLabel(g, value, WideView(), WideView(label)));
+    const struct {
+        uint32_t keepEmpty;
+        std::vector<std::u16string> order;
+    } cases[] = {{0, {u"low", u"mid", u"high", u"9", u"8"}}, {1, {u"low", u"mid", u"high", u"none", u"9", u"8"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keepEmpty);
+        WriteScriptSetting(ScriptSetting::MultipleComparisonKeepEmpty, c.keepEmpty);
+        RunCapture capture;
+        const CapturedGraph* graph = Script(capture, u"MULTIBOXWHISKER");
+        ASSERT_NE(graph, nullptr);
+        std::vector<std::u16string> order;
+        for (const ComparisonGroup* group : GroupsOf(RecordOf(*graph))) order.push_back(group->label);
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(RecordOf(*graph).sortGroups, 0);
+        harness().CloseResultsWindows();
+    }
+}
+
+// Esc while reading, sorting or computing: no window and no page.
+TEST_F(MultipleComparisonGraphRuns, EscShowsNothing)
+{
+    std::vector<double> y(20000), g(20000);
+    for (int i = 0; i < 20000; ++i) {
+        y[static_cast<size_t>(i)] = (i * 7919) % 20011;
+        g[static_cast<size_t>(i)] = i % 3000;
+    }
+    ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"Y", y), NumberColumn(u"G", g)}));
+    const std::vector<Parameter> line = {{u"VARIABLE", u"Y"}, {u"FACTOR", u"G"}, {u"GRAPHTYPE", u"0"}};
+    const int32_t polls = harness().CountLinePolls(u"MULTIBOXWHISKER", line);
+    ASSERT_GT(polls, 3);
+    // Esc at the first poll, a quarter and half way through the line's
+    // polls (the window's first paint polls too, at the end).
+    for (int32_t poll : {1, polls / 4, polls / 2}) {
+        SCOPED_TRACE(poll);
+        RunCapture stopped;
+        int32_t after = -1;
+        ASSERT_TRUE(harness().RunLineWithEscAtPoll(u"MULTIBOXWHISKER", line, poll, stopped, after));
+        EXPECT_EQ(after, 0);
+        EXPECT_TRUE(stopped.graphs.empty());
+        EXPECT_TRUE(stopped.pages.empty());
+        harness().CloseResultsWindows();
+    }
+}
+
+// A re-run without edit keeps the stored vertical scale; a stored block
+// is outside input: an error-bar kind past the list draws none and a flag
+// byte above 1 is set.
+TEST_F(MultipleComparisonGraphRuns, RerunOfAStoredBlock)
+{
+    RunCapture capture;
+    const CapturedGraph* graph = Script(capture, u"MULTIBARGRAPH", {{u"MGRAPH_BARTYPE", u"5"}});
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(graph->item.has_value());
+    const SavedAnalysis item = *graph->item;
+    std::vector<uint8_t> blob = graph->blob;
+    const double yStart = GetRecordDouble(*graph->graph, kYStartOffset);
+    {
+        RunCapture rerun;
+        ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
+        ASSERT_EQ(rerun.graphs.size(), 1u);
+        EXPECT_EQ(rerun.graphs[0].item->id, item.id);
+        EXPECT_EQ(GetRecordDouble(*rerun.graphs[0].graph, kYStartOffset), yStart);
+        EXPECT_EQ(RecordOf(rerun.graphs[0]).groupCount, 5);
+    }
+    blob[B::ErrorBars] = 9;
+    blob[B::Notched] = 5;
+    blob[B::Centre] = 7;
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
+    ASSERT_EQ(rerun.graphs.size(), 1u);
+    const R& r = RecordOf(rerun.graphs[0]);
+    EXPECT_EQ(r.errorBars, 0);
+    EXPECT_EQ(r.notched, 1);
+    EXPECT_EQ(r.centre, CentreMedian);
+    EXPECT_TRUE(r.style & StyleBoxWhisker);
+    for (const ComparisonGroup* g : GroupsOf(r)) EXPECT_EQ(g->statistics.errorLow, kMissingReal);
 }
 
 // The slot width and positions of the layout: s = (right - left) / (K + 1).
