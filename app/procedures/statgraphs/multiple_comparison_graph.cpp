@@ -165,6 +165,8 @@ struct GroupReader {
     ComparisonGroup* tail = nullptr;
 };
 
+// The read under way: AddComparisonGroup appends at its tail in constant
+// time (without one it walks the list).
 GroupReader* g_reader = nullptr;
 
 ComparisonGroup* Remember(GroupReader& reader, ComparisonGroup* g, bool numeric)
@@ -449,18 +451,13 @@ bool ComputeMultipleComparisonGraph(R& r)
         return false;
     }
     std::memcpy(r.rows, WorkRowNumbers, (static_cast<size_t>(r.totalCount) + 1) * sizeof(int32_t));
-    // The start of each group number's run (the list may miss the empty).
-    std::vector<int32_t> start(static_cast<size_t>(r.groupCount) + 2, 0);
-    {
-        std::vector<int32_t> count(start.size(), 0);
-        int32_t highest = 0;
-        for (ComparisonGroup* g = r.groups; g; g = g->next) highest = std::max(highest, g->number);
-        count.assign(static_cast<size_t>(highest) + 2, 0);
-        start.assign(static_cast<size_t>(highest) + 2, 0);
-        for (ComparisonGroup* g = r.groups; g; g = g->next) count[static_cast<size_t>(g->number)] = g->statistics.n;
-        for (int32_t k = 1; k <= highest; ++k)
-            start[static_cast<size_t>(k) + 1] = start[static_cast<size_t>(k)] + count[static_cast<size_t>(k)];
-    }
+    // The offset of each group number's run of values (the numbers of
+    // dropped empty groups have none).
+    int32_t highest = 0;
+    for (const ComparisonGroup* g = r.groups; g; g = g->next) highest = std::max(highest, g->number);
+    std::vector<int32_t> start(static_cast<size_t>(highest) + 2, 0);
+    for (const ComparisonGroup* g = r.groups; g; g = g->next) start[static_cast<size_t>(g->number) + 1] = g->statistics.n;
+    for (int32_t k = 1; k <= highest; ++k) start[static_cast<size_t>(k) + 1] += start[static_cast<size_t>(k)];
     const CategoryStatisticsOptions options{style, r.centre, r.errorBars, r.notched != 0};
     bool numeric = true;
     for (ComparisonGroup* g = r.groups; g; g = g->next) {
@@ -531,20 +528,20 @@ CategoryDrawing DrawingOf(const R& r)
     return CategoryDrawing{StyleOf(r), r.errorBars, r.notched != 0, false, r.values, kDefaultBoxSeries};
 }
 
+using GroupList = std::vector<const ComparisonGroup*>;
+
+GroupList ListGroups(const R& r)
+{
+    GroupList list;
+    list.reserve(static_cast<size_t>(std::max(0, r.groupCount)));
+    for (const ComparisonGroup* g = r.groups; g; g = g->next) list.push_back(g);
+    return list;
+}
+
 void GroupLabel(const void* owner, int32_t k, WideSpan out)
 {
-    // The painter walks the labels in order: the cursor follows it.
-    static const ComparisonGroup* cursor = nullptr;
-    static int32_t at = 0;
-    const R& r = Of(owner);
-    if (k == 1 || !cursor || at != k - 1) {
-        cursor = r.groups;
-        for (int32_t i = 1; i < k && cursor; ++i) cursor = cursor->next;
-    } else {
-        cursor = cursor->next;
-    }
-    at = k;
-    if (cursor && cursor->label) CopyString(out, WideView(cursor->label));
+    const ComparisonGroup* g = (*static_cast<const GroupList*>(owner))[static_cast<size_t>(k) - 1];
+    if (g->label) CopyString(out, WideView(g->label));
 }
 
 } // namespace
@@ -576,16 +573,17 @@ void DrawMultipleComparisonGraph(DrawContext* context, void* record, GraphRecord
     const FrameLayoutArguments layout{0, 0.0, 0.0, 0, 0, nullptr, 0};
     PaintGraphFrame(kMultipleComparisonGraphTypeCode, context, g, view, {false, false, false},
                     {true, true, r.logarithmic != 0}, layout);
-    DrawCategoryLabels(context, g, r.groupCount, &r, GroupLabel);
+    const GroupList groups = ListGroups(r);
+    const int32_t count = static_cast<int32_t>(groups.size());
+    DrawCategoryLabels(context, g, count, &groups, GroupLabel);
     const CategoryDrawing d = DrawingOf(r);
     CategoryDrawState state;
     const int32_t left = context->clipLeft, right = context->clipRight;
-    int32_t k = 0;
-    for (const ComparisonGroup* c = r.groups; c; c = c->next)
-        DrawCategoryColumn(context, g, CategoryPosition(left, right, r.groupCount, ++k), c->statistics, d, state);
-    k = 0;
-    for (const ComparisonGroup* c = r.groups; c; c = c->next)
-        DrawCentreMarker(context, g, CategoryPosition(left, right, r.groupCount, ++k), c->statistics, d);
+    for (int32_t k = 1; k <= count; ++k)
+        DrawCategoryColumn(context, g, CategoryPosition(left, right, count, k), groups[static_cast<size_t>(k) - 1]->statistics,
+                           d, state);
+    for (int32_t k = 1; k <= count; ++k)
+        DrawCentreMarker(context, g, CategoryPosition(left, right, count, k), groups[static_cast<size_t>(k) - 1]->statistics, d);
     DrawGraphInfoBox(context, g, view);
 }
 

@@ -319,6 +319,7 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     // The reliability tests.
     {ID_STATISTICS_COCHRANS_Q_TEST, IDD_MULTI_COCHRAN},
     {ID_STATISTICS_CRONBACHS_ALPHA, IDD_MULTI_CRONBACH},
+    {ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS, IDD_VARS_MULTIPLE_COMPARISON},
 };
 
 std::u16string Ui(uint32_t id)
