@@ -188,6 +188,7 @@ constexpr SettingShape kSettingShapes[] = {
     {S::LogisticDataPoints, U8, 0},
     {S::CategoricalReferenceFirst, U8, 0},
     {S::ControlChartApplyRules, U8, 1},
+    {S::MultipleComparisonKeepEmpty, U8, 0},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -177,6 +177,7 @@ enum class ScriptSetting : uint8_t {
     LogisticDataPoints,         // u8: its observation markers
     CategoricalReferenceFirst,  // u8: logistic, probit and Cox regression take a factor's first level as reference
     ControlChartApplyRules,     // u8, 1: the control chart checks its rules
+    MultipleComparisonKeepEmpty, // u8: the multiple comparison graph keeps groups without values
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -1,6 +1,7 @@
 #include "app/shell/program_wiring.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -922,6 +923,27 @@ void RunRegisteredCommand(const ProcedureCommand& command)
     CommandCompleted = LastProcedureRun().dialogConfirmed;
 }
 
+// The members of the comparison and variables graph family share one
+// script command ("MULTIBOXWHISKER", "MULTIBARGRAPH"), which runs the
+// member that GRAPHTYPE names: a row of a member's entry fills that
+// member's run entry.
+const ScriptRunEntry* SharedScriptEntry(const ProcedureRegistryRow& row)
+{
+    static const struct {
+        const char* entryName;
+        ScriptRunEntry entry;
+    } kMembers[] = {
+        {"RunMultipleComparisonGraph", ScriptRunEntry::MultipleComparisonGraph},
+        {"RunClusteredMultipleComparisonGraph", ScriptRunEntry::ClusteredMultipleComparisonGraph},
+        {"RunMultipleVariablesGraph", ScriptRunEntry::MultipleVariablesGraph},
+        {"RunClusteredMultipleVariablesGraph", ScriptRunEntry::ClusteredMultipleVariablesGraph},
+    };
+    if (!row.entryName || !row.run) return nullptr;
+    for (const auto& member : kMembers)
+        if (std::strcmp(member.entryName, row.entryName) == 0) return &member.entry;
+    return nullptr;
+}
+
 const ScriptProcedureRow* KeywordRow(const char16_t* keyword)
 {
     return FindScriptProcedureRow(WideView(std::u16string_view(keyword)));
@@ -963,6 +985,7 @@ std::vector<std::string> ConnectProcedureFamily(const ProcedureFamily& family)
         const ProcedureRegistryRow& row = family.rows[i];
         if (row.commandId != 0) ReplaceProcedureEntry(row.commandId, RunRegisteredCommand);
         if (row.keyword) SetScriptRunEntry(KeywordRow(row.keyword)->entry, row.run);
+        if (const ScriptRunEntry* shared = SharedScriptEntry(row)) SetScriptRunEntry(*shared, row.run);
         if (row.registrarName) SetRecallRegistrar(row.registrarName, row.registrar);
     }
     return faults;
@@ -976,6 +999,7 @@ void DisconnectProcedureFamily(const ProcedureFamily& family)
         if (row.commandId != 0) ReplaceProcedureEntry(row.commandId, nullptr);
         if (row.keyword)
             if (const ScriptProcedureRow* script = KeywordRow(row.keyword)) SetScriptRunEntry(script->entry, nullptr);
+        if (const ScriptRunEntry* shared = SharedScriptEntry(row)) SetScriptRunEntry(*shared, nullptr);
         if (row.registrarName) SetRecallRegistrar(row.registrarName, nullptr);
         if (row.spec) RegisterRecallProc(row.spec->typeId, nullptr);
     }

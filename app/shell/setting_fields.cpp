@@ -213,6 +213,7 @@ const SettingRow kSettingFields[] = {
     {S::LogisticDataPoints, &Options.LogisticSettings[1]},
     {S::CategoricalReferenceFirst, &Options.CategoricalReferenceFirst},
     {S::ControlChartApplyRules, &Options.ControlChartFlag},
+    {S::MultipleComparisonKeepEmpty, &Options.MultipleComparisonFlag},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/statgraphs/control_chart.h"
+#include "app/procedures/statgraphs/multiple_comparison_graph.h"
 #include "app/procedures/statgraphs/scatter_diagram.h"
 #include "lang/framework_ids.h"
 
@@ -16,6 +17,9 @@ constexpr ProcedureRegistryRow kRows[] = {
      &kScatterDiagramSpec},
     {"RunControlChart", ID_GRAPHS_CONTROL_CHART, 0, u"CONTROLCHART", "RegisterControlChart", RegisterControlChart,
      RunControlChartEntry, 0, nullptr, &kControlChartSpec},
+    {"RunMultipleComparisonGraph", ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS, 0, nullptr, "RegisterMultipleComparisonGraph",
+     RegisterMultipleComparisonGraph, RunMultipleComparisonGraphEntry, ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS,
+     RunMultipleComparisonGraphFromLink, &kMultipleComparisonGraphSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);

@@ -660,8 +660,12 @@ namespace {
 bool DispatchLine(const std::u16string& keyword, const std::vector<Parameter>& parameters)
 {
     const ScriptProcedureRow* row = FindScriptProcedureRow(WideView(std::u16string_view(keyword)));
-    const ScriptProcedureEntry entry = row ? GetScriptRunEntry(row->entry) : nullptr;
-    if (!entry) return false;
+    // The comparison graphs' family command names no entry of its own: it
+    // runs the member its GRAPHTYPE names (a negative argument: the bar
+    // type is the style number).
+    const bool family = row && row->entry == ScriptRunEntry::Count;
+    const ScriptProcedureEntry entry = row && !family ? GetScriptRunEntry(row->entry) : nullptr;
+    if (!entry && !family) return false;
     ClearScriptArguments();
     bool ok = true;
     for (const Parameter& parameter : parameters) {
@@ -671,7 +675,12 @@ bool DispatchLine(const std::u16string& keyword, const std::vector<Parameter>& p
                                 value) &&
              ok;
     }
-    if (ok) entry(true, row->argument);
+    if (ok && family) {
+        const ScriptArguments* arguments = CurrentScriptArguments();
+        RunMultipleGraphFamily(row->argument < 0 ? (arguments ? arguments->BarType : 0) : row->argument, 0);
+    } else if (ok) {
+        entry(true, row->argument);
+    }
     return ok;
 }
 

@@ -508,10 +508,14 @@ TEST_F(OneWayAnovaRun, TheSaveLinkWritesEachResidualInItsRow)
     };
     for (size_t i = 0; i < 22; ++i)
         EXPECT_NEAR(std::stod(Utf8(harness().CellText(4, static_cast<int32_t>(i + 1)))), residuals[i], 1e-9) << i;
-    // The graph is not built yet: its link says so and changes nothing.
-    const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:MULTCOMPPLOT");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(u"not available"), std::u16string::npos) << Utf8(boxes[0]);
+    // The graph's link opens its dialog prefilled and draws the groups; the
+    // worksheet stays as it is.
+    RunCapture graph;
+    QvAnswerDialog(IDD_VARS_MULTIPLE_COMPARISON);
+    QvAnswerPress(IDOK);
+    harness().CaptureAction([&] { ClickPageLink(page, u"cmd:MULTCOMPPLOT"); }, graph);
+    EXPECT_EQ(graph.graphs.size(), 1u);
+    EXPECT_TRUE(graph.messageBoxes.empty());
     EXPECT_EQ(harness().CellText(5, 0), u"");
 }
 
