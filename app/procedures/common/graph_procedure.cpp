@@ -146,12 +146,12 @@ void MakeReportGraphItems(const ReportGraphProcedureSpec& spec, const void* reco
     graphItem = reportItem ? CopyAsGraphItem(*reportItem, p.typeId, spec.blockSize) : nullptr;
 }
 
-void RunReportGraphProcedure(const ReportGraphProcedureSpec& spec, HWND& lastGraph)
+void RunReportGraphProcedure(const ReportGraphProcedureSpec& spec, HWND& lastGraph, bool fromScript)
 {
     const ProcedureSpec& p = *spec.graph->procedure;
     BeginProcedureOutcome(p);
     lastGraph = nullptr;
-    void* record = NewProcedureRecord(p, ProcedureRoad::Menu, 0);
+    void* record = NewProcedureRecord(p, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, 0);
     if (!record) return;
     GraphRecord* graph = NewGraphRecord();
     if (!graph) {
@@ -159,8 +159,14 @@ void RunReportGraphProcedure(const ReportGraphProcedureSpec& spec, HWND& lastGra
         FreeProcedureRecord(p, record);
         return;
     }
-    const bool asked = AskProcedureSettings(p, record, false);
-    if (asked) SetProcedureDialogConfirmed();
+    bool asked = true;
+    if (fromScript) {
+        if (const ScriptArguments* arguments = CurrentScriptArguments())
+            CopyProcedureScriptArguments(p, *arguments, record);
+    } else {
+        asked = AskProcedureSettings(p, record, false);
+        if (asked) SetProcedureDialogConfirmed();
+    }
     if (!asked || !p.compute(record)) {
         FreeReportGraphLeftOvers(spec, record, graph, nullptr);
         SetCursorKind(0);
@@ -212,7 +218,10 @@ HWND RerunReportGraphProcedure(const ReportGraphProcedureSpec& spec, SavedAnalys
     // The graph's parts before the page takes the item: its stored graph
     // record and a graph item of its own.
     const bool wanted = WantsGraph(spec, record);
-    const bool stored = ReadStoredGraphRecord(*item, spec.graphOffset, spec.blockSize, *graph);
+    const bool stored = spec.storedMark != 0
+                            ? ReadBlobInt32(item->blob, item->blobSize, spec.storedMark) != 0 &&
+                                  ReadGraphRecordBytes(item->blob + spec.graphOffset, kGraphRecordSize, *graph)
+                            : ReadStoredGraphRecord(*item, spec.graphOffset, spec.blockSize, *graph);
     if (!stored) *graph = GraphRecord{};
     SavedAnalysis* graphItem = wanted ? CopyAsGraphItem(*item, p.typeId, spec.blockSize) : nullptr;
     SavedAnalysis* handed = item;
@@ -403,130 +412,3 @@ bool ShowPointedCase(uint64_t dataStamp, int32_t row, WideView column)
 uint64_t TakeDataStamp() { return GetTickCount64(); }
 
 void FailGraphRecordAllocation(bool fail) { g_failGraphRecord = fail; }
-
-namespace {
-
-uint32_t BlockSizeOf(const ReportThenGraphSpec& spec) { return spec.graph->procedure->blockSize; }
-
-void FreeReportThenGraphLeftOvers(const ReportThenGraphSpec& spec, void* record, GraphRecord* graph,
-                                  SavedAnalysis* graphItem)
-{
-    if (record) FreeProcedureRecord(*spec.graph->procedure, record);
-    delete graph;
-    FreeSavedAnalysis(graphItem);
-}
-
-// The graph record a block keeps; false when none was stored or the block
-// cannot be read.
-bool ReadStoredGraphRecord(const ReportThenGraphSpec& spec, const SavedAnalysis& item, GraphRecord& graph)
-{
-    if (!item.blob || item.packed || item.blobSize < BlockSizeOf(spec)) return false;
-    if (ReadBlobInt32(item.blob, item.blobSize, spec.storedMark) == 0) return false;
-    return ReadGraphRecordBytes(item.blob + kGraphRecordBlockOffset, kGraphRecordSize, graph);
-}
-
-} // namespace
-
-void StoreReportThenGraphSettings(const ReportThenGraphSpec& spec, WideSpan name, uint8_t* block, const void* record)
-{
-    StoreProcedureSettings(*spec.graph->procedure, name, block, BlockSizeOf(spec), record);
-    if (spec.storeBeyondTable) spec.storeBeyondTable(block, BlockSizeOf(spec), record);
-}
-
-void CreateReportThenGraphItems(const ReportThenGraphSpec& spec, const void* record, SavedAnalysis*& first,
-                                SavedAnalysis*& second)
-{
-    const ProcedureSpec& procedure = *spec.graph->procedure;
-    first = NewProcedureItem(procedure, record);
-    if (first && spec.storeBeyondTable) spec.storeBeyondTable(first->blob, first->blobSize, record);
-    second = first ? CopyAsGraphItem(*first, procedure.typeId, BlockSizeOf(spec)) : nullptr;
-}
-
-HWND RunReportThenGraph(const ReportThenGraphSpec& spec, bool fromScript)
-{
-    const ProcedureSpec& procedure = *spec.graph->procedure;
-    BeginProcedureOutcome(procedure);
-    void* record = NewProcedureRecord(procedure, fromScript ? ProcedureRoad::Script : ProcedureRoad::Menu, 0);
-    if (!record) return nullptr;
-    if (fromScript) {
-        if (const ScriptArguments* arguments = CurrentScriptArguments())
-            CopyProcedureScriptArguments(procedure, *arguments, record);
-    } else if (!AskProcedureSettings(procedure, record, false)) {
-        FreeProcedureRecord(procedure, record);
-        SetCursorKind(0);
-        return nullptr;
-    } else {
-        SetProcedureDialogConfirmed();
-    }
-    if (!procedure.compute(record)) {
-        FreeProcedureRecord(procedure, record);
-        SetCursorKind(0);
-        return nullptr;
-    }
-    SavedAnalysis* first = nullptr;
-    SavedAnalysis* second = nullptr;
-    CreateReportThenGraphItems(spec, record, first, second);
-    SavedAnalysis* page = first;
-    const HWND report = ShowProcedureReport(procedure, record, first);
-    SetProcedureOutcomeWindow(report);
-    HWND window = nullptr;
-    GraphRecord* graph = report && spec.opensGraph(record) ? NewGraphRecord() : nullptr;
-    if (graph) {
-        spec.graph->resetScales(record, graph);
-        window = OpenGraphProcedureWindow(*spec.graph, record, graph, second, false);
-        // The report's item keeps the graph's settings as the window
-        // started them.
-        GraphWindowState* state = window ? GetGraphWindowState(window) : nullptr;
-        if (page && page->blob && !page->packed && page->blobSize >= BlockSizeOf(spec) && state && state->graph)
-            WriteGraphRecordBytes(*state->graph, page->blob + kGraphRecordBlockOffset);
-    }
-    FreeReportThenGraphLeftOvers(spec, record, graph, second);
-    SetCursorKind(0);
-    return window;
-}
-
-HWND RerunReportThenGraph(const ReportThenGraphSpec& spec, SavedAnalysis*& item, bool withDialog)
-{
-    const ProcedureSpec& procedure = *spec.graph->procedure;
-    BeginProcedureOutcome(procedure);
-    if (!item || !item->blob || item->blobSize < BlockSizeOf(spec)) return nullptr;
-    void* record = NewProcedureRecord(procedure, ProcedureRoad::Rerun, 0);
-    if (!record) return nullptr;
-    LoadProcedureSettings(procedure, *item, record);
-    bool go = !withDialog || AskProcedureSettings(procedure, record, true);
-    if (go && withDialog) SetProcedureDialogConfirmed();
-    if (!go || !procedure.compute(record)) {
-        FreeProcedureRecord(procedure, record);
-        SetCursorKind(0);
-        return nullptr;
-    }
-    if (withDialog) {
-        WCHAR name[kSavedAnalysisNameCapacity] = {};
-        StoreReportThenGraphSettings(spec, WideSpan(name), item->blob, record);
-        SetProcedureAnalysisName(*item, WideView(name));
-    }
-    // The graph's parts before the page takes the item: its stored graph
-    // record and a graph item of its own.
-    GraphRecord* graph = spec.opensGraph(record) ? NewGraphRecord() : nullptr;
-    const bool stored = graph && ReadStoredGraphRecord(spec, *item, *graph);
-    if (graph && !stored) *graph = GraphRecord{};
-    SavedAnalysis* graphItem = graph ? CopyAsGraphItem(*item, procedure.typeId, BlockSizeOf(spec)) : nullptr;
-    SavedAnalysis* handed = item;
-    item = nullptr; // the page owns it from here, or it was freed
-    HWND window = ShowProcedureReport(procedure, record, handed);
-    SetProcedureOutcomeWindow(window);
-    if (window && graph && graphItem) {
-        // A stored graph keeps its title and axes; an edit renews them.
-        if (!stored || withDialog)
-            spec.graph->resetScales(record, graph);
-        else if (spec.graph->restoreScales)
-            spec.graph->restoreScales(record, *graph);
-        if (const HWND opened = OpenGraphProcedureWindow(*spec.graph, record, graph, graphItem, stored)) {
-            window = opened;
-            SetProcedureOutcomeWindow(window);
-        }
-    }
-    FreeReportThenGraphLeftOvers(spec, record, graph, graphItem);
-    SetCursorKind(0);
-    return window;
-}

@@ -187,10 +187,15 @@ struct ReportGraphProcedureSpec
     bool (*wantsGraph)(const void* record) = nullptr;
     // What the option table does not keep, written into a block after it.
     void (*storeBlock)(uint8_t* block, uint32_t size, const void* record) = nullptr;
+    // The offset of a 32-bit field of the block that is 0 while no graph
+    // record was stored; 0 when there is none, and the graph part all zero
+    // then says so.
+    uint32_t storedMark = 0;
 };
 
-// The menu road; lastGraph receives the window opened, or none.
-void RunReportGraphProcedure(const ReportGraphProcedureSpec& spec, HWND& lastGraph);
+// The menu road, or with fromScript the script's arguments in place of the
+// dialog; lastGraph receives the window opened, or none.
+void RunReportGraphProcedure(const ReportGraphProcedureSpec& spec, HWND& lastGraph, bool fromScript = false);
 // The re-run: the graph window, else the report's; none when nothing was
 // shown (item then none when it was freed or the page took it).
 HWND RerunReportGraphProcedure(const ReportGraphProcedureSpec& spec, SavedAnalysis*& item, bool withDialog,
@@ -246,31 +251,3 @@ void InInterfaceLanguage(void* record, GraphRecord* graph)
     F(record, graph);
 }
 
-// --- a report first, then the graph -------------------------------------------
-// A procedure whose run writes its report (the descriptor's road) and
-// then, when the computed record asks for it, opens its graph window over
-// the same record: the report keeps the first item, the window a copy of
-// kind 1; the first item's block receives the window's graph record at
-// kGraphRecordBlockOffset. A re-run reads the stored graph record (a block
-// whose 32-bit field at storedMark is 0 holds none and starts the graph
-// anew), renews its scales after an edit, and else keeps them through the
-// graph's restore step.
-struct ReportThenGraphSpec
-{
-    const GraphProcedureSpec* graph = nullptr;
-    // Whether the computed record opens its graph.
-    bool (*opensGraph)(const void* record) = nullptr;
-    // What a block holds beyond the option table, written after it.
-    void (*storeBeyondTable)(uint8_t* block, uint32_t size, const void* record) = nullptr;
-    uint32_t storedMark = 0;
-};
-// The entry (menu or script road); the graph window it opened, or none.
-HWND RunReportThenGraph(const ReportThenGraphSpec& spec, bool fromScript);
-// The re-run: the graph window, else the report's, or none.
-HWND RerunReportThenGraph(const ReportThenGraphSpec& spec, SavedAnalysis*& item, bool withDialog);
-// The block of a record: the option table's fields and what lies beyond.
-void StoreReportThenGraphSettings(const ReportThenGraphSpec& spec, WideSpan name, uint8_t* block,
-                                  const void* record);
-// The report's item and the graph's copy; either none without memory.
-void CreateReportThenGraphItems(const ReportThenGraphSpec& spec, const void* record, SavedAnalysis*& first,
-                                SavedAnalysis*& second);

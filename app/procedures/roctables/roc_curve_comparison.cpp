@@ -139,11 +139,13 @@ void StoreCoding(uint8_t* block, uint32_t size, const void* record)
     StoreValueCoding(block, size, B::Coding, static_cast<const P*>(record)->classCoding);
 }
 
-const ReportThenGraphSpec kRoad = [] {
-    ReportThenGraphSpec road;
+const ReportGraphProcedureSpec kRoad = [] {
+    ReportGraphProcedureSpec road;
     road.graph = &kRocCurveComparisonGraph;
-    road.opensGraph = OpensGraph;
-    road.storeBeyondTable = StoreCoding;
+    road.blockSize = kRocCurveComparisonBlockSize;
+    road.graphOffset = kGraphRecordBlockOffset;
+    road.wantsGraph = OpensGraph;
+    road.storeBlock = StoreCoding;
     road.storedMark = B::GraphStoredMark;
     return road;
 }();
@@ -181,24 +183,21 @@ bool AskRocCurveComparisonVariables(P& p) { return AskProcedureSettings(kRocCurv
 
 void StoreRocCurveComparisonSettings(WideSpan name, uint8_t* block, const P& p)
 {
-    StoreReportThenGraphSettings(kRoad, name, block, &p);
+    StoreReportGraphSettings(kRoad, name, block, &p);
 }
 
 void CreateRocCurveComparisonItems(const P& p, SavedAnalysis*& first, SavedAnalysis*& second)
 {
-    CreateReportThenGraphItems(kRoad, &p, first, second);
+    MakeReportGraphItems(kRoad, &p, first, second);
 }
 
 HWND LastRocCurveComparisonGraph() { return g_lastGraph; }
 
-void RunRocCurveComparison(bool fromScript) { g_lastGraph = RunReportThenGraph(kRoad, fromScript); }
+void RunRocCurveComparison(bool fromScript) { RunReportGraphProcedure(kRoad, g_lastGraph, fromScript); }
 
 HWND RerunRocCurveComparison(SavedAnalysis*& item, bool withDialog)
 {
-    g_lastGraph = nullptr;
-    const HWND window = RerunReportThenGraph(kRoad, item, withDialog);
-    if (window && GetGraphWindowState(window)) g_lastGraph = window;
-    return window;
+    return RerunReportGraphProcedure(kRoad, item, withDialog, g_lastGraph);
 }
 
 void RegisterRocCurveComparison() { RegisterRecallProc(kRocCurveComparisonType, RerunRocCurveComparison); }
