@@ -12,3 +12,15 @@
 #define IDS_SCATTER_SEGMENT_FROM 21424
 #define IDS_SCATTER_SEGMENT_TO 21425
 #define IDS_SCATTER_ISOTONIC_TABLE 21426
+
+// The multiple line graph.
+#define IDS_MLINE_TITLE 2950
+#define IDS_MLINE_CATEGORY 2951
+#define IDS_MLINE_WINDOW_TITLE 2952
+// The labels of the no-data pages of the statistical graphs.
+#define IDS_MLINE_VARIABLES 2631
+#define IDS_MLINE_FILTER 2633
+
+// The function plot.
+#define IDS_FPLOT_TITLE 20438
+#define IDS_FPLOT_FORMULA 20427

@@ -2,6 +2,8 @@
 
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/statgraphs/scatter_diagram.h"
+#include "app/procedures/statgraphs/multiple_line_graph.h"
+#include "app/procedures/statgraphs/function_plot.h"
 #include "lang/framework_ids.h"
 
 namespace {
@@ -13,10 +15,25 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunScatterDiagram", ID_GRAPHS_SCATTER_DIAGRAM, 0, u"SCATTERDIAGRAM", "RegisterScatterDiagram",
      RegisterScatterDiagram, RunScatterDiagramEntry, ID_GRAPHS_SCATTER_DIAGRAM, RunScatterDiagramFromLink,
      &kScatterDiagramSpec},
+    {"RunMultipleLineGraph", ID_GRAPHS_MULTIPLE_LINE_GRAPH, 0, u"MULTILINEGRAPH", "RegisterMultipleLineGraph",
+     RegisterMultipleLineGraph, RunMultipleLineGraphEntry, 0, nullptr, &kMultipleLineGraphSpec},
+    {"RunFunctionPlot", ID_GRAPHS_FUNCTION_PLOT, 0, u"FUNCTIONPLOT", "RegisterFunctionPlot", RegisterFunctionPlot,
+     RunFunctionPlotEntry, 0, nullptr, &kFunctionPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);
 
+StatisticalGraphServices g_services = {};
+
 } // namespace
 
 const ProcedureFamily& StatisticalGraphProcedures() { return kFamily; }
+
+void SetStatisticalGraphServices(const StatisticalGraphServices& services) { g_services = services; }
+
+const StatisticalGraphServices& GetStatisticalGraphServices() { return g_services; }
+
+bool IsStatisticalGraphServicesFilled()
+{
+    return g_services.IsHistoryListEmpty && g_services.CreateHistoryList && g_services.AddHistoryEntry;
+}
