@@ -263,6 +263,7 @@ const std::set<uint32_t> kBuiltLogisticRegression = {ID_STATISTICS_LOGISTIC_REGR
                                                      ID_STATISTICS_PROBIT_REGRESSION};
 const std::set<uint32_t> kBuiltKaplanMeierSurvival = {ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS};
 const std::set<uint32_t> kBuiltReliabilityTests = {ID_STATISTICS_COCHRANS_Q_TEST, ID_STATISTICS_CRONBACHS_ALPHA};
+const std::set<uint32_t> kBuiltLineGraphs = {ID_GRAPHS_MULTIPLE_LINE_GRAPH, ID_GRAPHS_FUNCTION_PLOT};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -306,6 +307,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltLogisticRegression.count(row.id)) continue;
         if (kBuiltKaplanMeierSurvival.count(row.id)) continue;
         if (kBuiltReliabilityTests.count(row.id)) continue;
+        if (kBuiltLineGraphs.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

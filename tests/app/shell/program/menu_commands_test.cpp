@@ -319,6 +319,8 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     // The reliability tests.
     {ID_STATISTICS_COCHRANS_Q_TEST, IDD_MULTI_COCHRAN},
     {ID_STATISTICS_CRONBACHS_ALPHA, IDD_MULTI_CRONBACH},
+    {ID_GRAPHS_MULTIPLE_LINE_GRAPH, IDD_MULTI_LINE_GRAPH},
+    {ID_GRAPHS_FUNCTION_PLOT, IDD_VARS_FUNCTION_PLOT},
 };
 
 std::u16string Ui(uint32_t id)
