@@ -284,6 +284,27 @@ TEST_F(MultipleLineGraphRuns, TheSmoothersArePaintedAsRComputesThem)
     }
 }
 
+// A click on the LOESS button over the remembered moving average makes the
+// method LOESS, and the moving average's button no longer shows checked.
+TEST_F(MultipleLineGraphRuns, TheClickedMethodIsTheOne)
+{
+    ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
+    WriteScriptSetting(ScriptSetting::MultipleLineSmoothing, 1);
+    WriteScriptSetting(ScriptSetting::MultipleLineMethod, 1);
+    RunCapture run;
+    bool averageAfterClick = true;
+    harness().RunMenuCommand(ID_GRAPHS_MULTIPLE_LINE_GRAPH, IDD_MULTI_LINE_GRAPH, run, [&](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_MULTI_ROW_1, u"A");
+        CheckDlgButton(dialog, IDC_MULTI_LINE_MOVING, BST_CHECKED);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_MULTI_LINE_MOVING, BN_CLICKED), 0);
+        averageAfterClick = IsDlgButtonChecked(dialog, IDC_MULTI_LINE_AVERAGE) == BST_CHECKED;
+    });
+    ASSERT_EQ(run.graphs.size(), 1u);
+    EXPECT_FALSE(averageAfterClick);
+    EXPECT_EQ(RecordOf(run.graphs[0]).method, kLineLoess);
+    EXPECT_EQ(ReadScriptSetting(ScriptSetting::MultipleLineMethod), 2);
+}
+
 // The moving average's window comes from the slider.
 TEST_F(MultipleLineGraphRuns, TheMovingAverageTakesTheSlidersWindow)
 {
