@@ -607,6 +607,9 @@ void DrawMultipleLineGraph(DrawContext* context, void* record, GraphRecord* grap
 {
     R& r = Of(record);
     GraphRecord& g = *graph;
+    // A paint of 24 series over a million cases takes a while: the busy
+    // status and Esc for its time, ended with it (a repaint, a slider move
+    // or a reset has no caller that would end it).
     BeginLongOperation(-1, true);
     const bool labelled = r.category[0] != 0;
     if (labelled) FixCategoryAxis(r, g);
@@ -656,6 +659,7 @@ void DrawMultipleLineGraph(DrawContext* context, void* record, GraphRecord* grap
         }
     }
     DrawGraphInfoBox(context, g, view);
+    EndLongOperation();
 }
 
 bool ShowMultipleLineGraphPopup(HWND window, void* record, GraphRecord* graph, GraphViewState* view, int32_t x,
