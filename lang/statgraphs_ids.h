@@ -36,5 +36,14 @@
 #define IDS_CONTROL_OUT_OF_CONTROL 24006
 // The multiple comparison graph.
 #define IDS_MULTIPLE_COMPARISON_TITLE 2653
-#define IDS_MULTIPLE_COMPARISON_VARIABLE 2631
-#define IDS_MULTIPLE_COMPARISON_FILTER 2633
+#define IDS_GRAPH_NO_DATA_VARIABLE 2631
+#define IDS_GRAPH_NO_DATA_FILTER 2633
+// The multiple line graph.
+#define IDS_MLINE_TITLE 2950
+#define IDS_MLINE_CATEGORY 2951
+#define IDS_MLINE_WINDOW_TITLE 2952
+// The labels of the no-data pages of the statistical graphs.
+
+// The function plot.
+#define IDS_FPLOT_TITLE 20438
+#define IDS_FPLOT_FORMULA 20427

@@ -697,9 +697,14 @@ void HandleCommand(HWND dialog, int32_t command, int32_t notification)
         return;
     case IDC_MULTI_LINE_AVERAGE:
     case IDC_MULTI_LINE_MOVING:
+    case IDC_MULTI_LINE_NONE:
         if (kind == 32) {
-            if (Checked(dialog, IDC_MULTI_LINE_AVERAGE)) SetOption(3, 1);
-            else if (Checked(dialog, IDC_MULTI_LINE_MOVING)) SetOption(3, 2);
+            // The clicked method is the one: the three buttons do not form
+            // one group of the template, so each click clears the others.
+            SetOption(3, command == IDC_MULTI_LINE_AVERAGE ? 1 : command == IDC_MULTI_LINE_MOVING ? 2 : 4);
+            Check(dialog, IDC_MULTI_LINE_AVERAGE, Option(3) == 1);
+            Check(dialog, IDC_MULTI_LINE_MOVING, Option(3) == 2);
+            Check(dialog, IDC_MULTI_LINE_NONE, Option(3) == 4);
             UpdateLineGraphOptions(dialog, false);
         }
         return;

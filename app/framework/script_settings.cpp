@@ -189,6 +189,13 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CategoricalReferenceFirst, U8, 0},
     {S::ControlChartApplyRules, U8, 1},
     {S::MultipleComparisonKeepEmpty, U8, 0},
+    {S::MultipleLineSmoothing, U8, 0},
+    {S::MultipleLineMethod, U32, 1},
+    {S::FunctionPlotXFrom, F64, -3},
+    {S::FunctionPlotXTo, F64, 3},
+    {S::FunctionPlotYFrom, F64, -2},
+    {S::FunctionPlotYTo, F64, 2},
+    {S::FunctionPlotAutomaticY, U8, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

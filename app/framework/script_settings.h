@@ -178,6 +178,13 @@ enum class ScriptSetting : uint8_t {
     CategoricalReferenceFirst,  // u8: logistic, probit and Cox regression take a factor's first level as reference
     ControlChartApplyRules,     // u8, 1: the control chart checks its rules
     MultipleComparisonKeepEmpty, // u8: the multiple comparison graph keeps groups without values
+    MultipleLineSmoothing,      // u8: the multiple line graph's curves
+    MultipleLineMethod,         // u32, 1: 1 moving average, 2 LOESS, 4 isotonic
+    FunctionPlotXFrom,          // f64, -3
+    FunctionPlotXTo,            // f64, 3
+    FunctionPlotYFrom,          // f64, -2
+    FunctionPlotYTo,            // f64, 2
+    FunctionPlotAutomaticY,     // u8, 1
     Count
 };
 // The field's width and form: the slot refuses a field of another.

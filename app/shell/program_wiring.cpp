@@ -1206,5 +1206,7 @@ void ConnectProgram()
     // A function curve sets the X of its formula through the script
     // language's workspace, where the compiled code reads it.
     SetPlotFunctionServices({SetFormulaX});
+    // The function plot seeds the formula history of its dialog.
+    SetStatisticalGraphServices({IsHistoryListEmpty, CreateHistoryList, AddHistoryEntry});
     ConnectProcedureFamilies();
 }

@@ -214,6 +214,15 @@ const SettingRow kSettingFields[] = {
     {S::CategoricalReferenceFirst, &Options.CategoricalReferenceFirst},
     {S::ControlChartApplyRules, &Options.ControlChartFlag},
     {S::MultipleComparisonKeepEmpty, &Options.MultipleComparisonFlag},
+    // The multiple line graph's smoothing flag and method.
+    {S::MultipleLineSmoothing, &Options.MultipleLineFlags[1]},
+    {S::MultipleLineMethod, &Options.MultipleLineValue2},
+    // The function plot's ranges and its automatic Y flag.
+    {S::FunctionPlotXFrom, &Options.FunctionPlotRange[0]},
+    {S::FunctionPlotXTo, &Options.FunctionPlotRange[1]},
+    {S::FunctionPlotYFrom, &Options.FunctionPlotRange[2]},
+    {S::FunctionPlotYTo, &Options.FunctionPlotRange[3]},
+    {S::FunctionPlotAutomaticY, &Options.FunctionPlotFlag},
 };
 
 } // namespace

@@ -163,8 +163,8 @@ bool ComputeStep(R& r) { return ComputeControlChart(r); }
 
 void FreeLabels(R& r)
 {
-    for (PointLabel* node = r.labels; node;) {
-        PointLabel* next = node->next;
+    for (ControlChartLabel* node = r.labels; node;) {
+        ControlChartLabel* next = node->next;
         std::free(node->text);
         std::free(node);
         node = next;
@@ -228,14 +228,14 @@ bool ReadLabels(R& r)
     if (!CompileFormula(0, -1, -1, WideView(r.labelVariable), label.code, kFormulaCodeCapacity, label.length))
         return true;
     const uint8_t type = static_cast<uint8_t>(GetColumnTypeByName(WideView(r.labelVariable)));
-    PointLabel** tail = &r.labels;
+    ControlChartLabel** tail = &r.labels;
     for (int32_t i = 1; i <= r.n; ++i) {
         if (PollThrottleStep()) return false;
         WCHAR text[kNameCapacity] = {};
         EvaluateToText(type, WorkRowNumbers[i], label.length, label.code, kFormulaCodeCapacity,
                        WideSpan(text, kNameCapacity - 1));
         const uint32_t length = WideView(text).length();
-        auto* node = static_cast<PointLabel*>(std::calloc(1, sizeof(PointLabel)));
+        auto* node = static_cast<ControlChartLabel*>(std::calloc(1, sizeof(ControlChartLabel)));
         if (!node) continue;
         node->text = static_cast<WCHAR*>(std::calloc(length + 1, sizeof(WCHAR)));
         if (node->text) std::memcpy(node->text, text, length * sizeof(WCHAR));
@@ -406,7 +406,7 @@ void DrawCaseLabels(DrawContext* context, const R& r, const GraphRecord& graph, 
     if (fit < 1) fit = 1;
     const int32_t step = r.n / fit + 1;
     const RECT plot = PlotOf(context);
-    const PointLabel* node = r.labels;
+    const ControlChartLabel* node = r.labels;
     for (int32_t j = 1; j <= r.n && node; j += step) {
         if (node->text) {
             const POINT at = ControlChartDevicePoint(graph, plot, context->xScale, context->yScale, j, 0);

@@ -63,10 +63,10 @@ enum ControlLimit : int32_t {
 };
 
 // One case label: its text (length characters and a terminating zero).
-struct PointLabel {
+struct ControlChartLabel {
     WCHAR* text;
     uint32_t length;
-    PointLabel* next;
+    ControlChartLabel* next;
 };
 
 struct ControlChartRecord {
@@ -91,7 +91,7 @@ struct ControlChartRecord {
     int32_t popupRow; // -1 at the start, 0 for none
     int32_t* rows;    // 0..n: the worksheet row of each case
     double* values;   // 1..n
-    PointLabel* labels;
+    ControlChartLabel* labels;
     int32_t chartType; // 1..3
     int32_t runLength; // n of the n:X rule
     uint8_t grid;

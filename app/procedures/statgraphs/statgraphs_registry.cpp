@@ -2,7 +2,9 @@
 
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/statgraphs/control_chart.h"
+#include "app/procedures/statgraphs/function_plot.h"
 #include "app/procedures/statgraphs/multiple_comparison_graph.h"
+#include "app/procedures/statgraphs/multiple_line_graph.h"
 #include "app/procedures/statgraphs/scatter_diagram.h"
 #include "lang/framework_ids.h"
 
@@ -20,10 +22,25 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunMultipleComparisonGraph", ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS, 0, nullptr, "RegisterMultipleComparisonGraph",
      RegisterMultipleComparisonGraph, RunMultipleComparisonGraphEntry, ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS,
      RunMultipleComparisonGraphFromLink, &kMultipleComparisonGraphSpec},
+    {"RunMultipleLineGraph", ID_GRAPHS_MULTIPLE_LINE_GRAPH, 0, u"MULTILINEGRAPH", "RegisterMultipleLineGraph",
+     RegisterMultipleLineGraph, RunMultipleLineGraphEntry, 0, nullptr, &kMultipleLineGraphSpec},
+    {"RunFunctionPlot", ID_GRAPHS_FUNCTION_PLOT, 0, u"FUNCTIONPLOT", "RegisterFunctionPlot", RegisterFunctionPlot,
+     RunFunctionPlotEntry, 0, nullptr, &kFunctionPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);
 
+StatisticalGraphServices g_services = {};
+
 } // namespace
 
 const ProcedureFamily& StatisticalGraphProcedures() { return kFamily; }
+
+void SetStatisticalGraphServices(const StatisticalGraphServices& services) { g_services = services; }
+
+const StatisticalGraphServices& GetStatisticalGraphServices() { return g_services; }
+
+bool IsStatisticalGraphServicesFilled()
+{
+    return g_services.IsHistoryListEmpty && g_services.CreateHistoryList && g_services.AddHistoryEntry;
+}

@@ -276,6 +276,7 @@ const std::set<uint32_t> kBuiltRocCurveComparison = {ID_STATISTICS_COMPARISON_OF
 const std::set<uint32_t> kBuiltControlChart = {ID_GRAPHS_CONTROL_CHART};
 const std::set<uint32_t> kBuiltIndependentRocComparison = {ID_STATISTICS_COMPARISON_OF_INDEPENDENT_ROC_CURVES};
 const std::set<uint32_t> kBuiltInteractiveDotDiagram = {ID_GRAPHS_INTERACTIVE_DOT_DIAGRAM};
+const std::set<uint32_t> kBuiltLineGraphs = {ID_GRAPHS_MULTIPLE_LINE_GRAPH, ID_GRAPHS_FUNCTION_PLOT};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -324,6 +325,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltIndependentRocComparison.count(row.id)) continue;
         if (kBuiltInteractiveDotDiagram.count(row.id)) continue;
         if (kBuiltMultipleComparisonGraph.count(row.id)) continue;
+        if (kBuiltLineGraphs.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -714,7 +714,7 @@ TEST_F(ControlChartRuns, CaseLabelsAndThePicture)
     const ControlChartRecord& r = RecordOf(*graph);
     EXPECT_EQ(r.longestLabel, 7);
     int count = 0;
-    for (const PointLabel* node = r.labels; node; node = node->next) {
+    for (const ControlChartLabel* node = r.labels; node; node = node->next) {
         ++count;
         if (count == 12) {
             EXPECT_EQ(std::u16string(node->text), u"run 12");

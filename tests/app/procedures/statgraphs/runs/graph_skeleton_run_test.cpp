@@ -1,8 +1,8 @@
 // A graph procedure written as a new one is written, in this file alone:
 // a record, a descriptor, a compute step, window callbacks and a row of a
 // family of its own, on the graph skeleton. It borrows the command,
-// keyword, analysis type and registrar of the multiple line graph, which
-// is not built yet; when that one lands, borrow another's.
+// keyword, analysis type and registrar of the frequency chart, which is
+// not built yet; when that one lands, borrow another's.
 //
 // The skeleton's edge cases as one table: the script road's texts, the
 // record's remembered stand-in, no script arguments, no memory for the
@@ -40,8 +40,8 @@ namespace {
 
 using namespace procedure_harness;
 
-constexpr uint32_t kThrowawayType = 655;
-constexpr uint32_t kThrowawayCommand = ID_GRAPHS_MULTIPLE_LINE_GRAPH;
+constexpr uint32_t kThrowawayType = 450;
+constexpr uint32_t kThrowawayCommand = ID_GRAPHS_FREQUENCY_CHART;
 
 struct ThrowawayGraph {
     WCHAR variable[kNameCapacity];
@@ -126,7 +126,7 @@ HWND RerunThrowaway(SavedAnalysis*& item, bool withDialog)
 void RegisterThrowaway() { RegisterRecallProc(kThrowawayType, RerunThrowaway); }
 
 constexpr ProcedureRegistryRow kRows[] = {
-    {"RunThrowawayGraph", kThrowawayCommand, 0, u"MULTILINEGRAPH", "RegisterMultipleLineGraph", RegisterThrowaway,
+    {"RunThrowawayGraph", kThrowawayCommand, 0, u"FREQUENCYCHART", "RegisterFrequencyChart", RegisterThrowaway,
      RunThrowaway, 0, nullptr, &kThrowawaySpec},
 };
 constexpr ProcedureFamily kThrowawayFamily = MakeProcedureFamily("throwaway graphs", kRows);
@@ -185,7 +185,7 @@ TEST_F(GraphSkeleton, TheScriptRoadsEdgeCases)
         FailProcedureAllocationAt(c.failItem ? 1 : 0);
         RunCapture run;
         if (c.withArguments) {
-            ASSERT_TRUE(harness().RunEntry(u"MULTILINEGRAPH", c.line, run));
+            ASSERT_TRUE(harness().RunEntry(u"FREQUENCYCHART", c.line, run));
         } else {
             FreeScriptArguments();
             harness().CaptureAction([] { RunThrowaway(true, 0); }, run);
@@ -211,7 +211,7 @@ TEST_F(GraphSkeleton, TheScriptRoadsEdgeCases)
 TEST_F(GraphSkeleton, TheResetOfTheFormatResetsTheScalesInTheInterfaceLanguage)
 {
     RunCapture run;
-    ASSERT_TRUE(harness().RunEntry(u"MULTILINEGRAPH", {{u"VARIABLE", u"X"}}, run));
+    ASSERT_TRUE(harness().RunEntry(u"FREQUENCYCHART", {{u"VARIABLE", u"X"}}, run));
     ASSERT_EQ(run.graphs.size(), 1u);
     g_lastSwitchToInterface = false;
     g_interfaceAtReset = false;
@@ -223,7 +223,7 @@ TEST_F(GraphSkeleton, TheResetOfTheFormatResetsTheScalesInTheInterfaceLanguage)
 TEST_F(GraphSkeleton, ReRunsKeepTheItemAndCancelFreesIt)
 {
     RunCapture run;
-    ASSERT_TRUE(harness().RunEntry(u"MULTILINEGRAPH", {{u"VARIABLE", u"X"}}, run));
+    ASSERT_TRUE(harness().RunEntry(u"FREQUENCYCHART", {{u"VARIABLE", u"X"}}, run));
     ASSERT_EQ(run.graphs.size(), 1u);
     ASSERT_TRUE(run.graphs[0].item.has_value());
     ASSERT_EQ(run.graphs[0].blob.size(), kGraphBlobSize);
