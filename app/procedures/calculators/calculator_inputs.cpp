@@ -75,6 +75,16 @@ int32_t IntegerPartOfSize(double n)
     return static_cast<int32_t>(n);
 }
 
+bool InputsPassChecks(HWND dialog, std::initializer_list<InputCheck> checks)
+{
+    for (const InputCheck& check : checks) {
+        if (!check.bad) continue;
+        AlertDialogItem(dialog, check.item, check.alert, check.item);
+        return false;
+    }
+    return true;
+}
+
 bool ReadCalculatorReal(HWND dialog, int32_t item, int32_t alert, double& value, int32_t& decimals)
 {
     decimals = 0;

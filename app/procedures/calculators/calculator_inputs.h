@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/types.h"
 
@@ -38,6 +39,16 @@ void SetCalcDiagnosticOrientation(bool on);
 // The integer part of a typed size, toward zero, held within the 32-bit
 // range: a size beyond it saturates, never wraps; NaN gives 0.
 int32_t IntegerPartOfSize(double n);
+
+// One range check of the typed inputs: when bad, its alert on its item.
+struct InputCheck {
+    bool bad;
+    int32_t item;
+    int32_t alert;
+};
+// The checks in their order: the first that fails shows its alert (focus
+// on the item) and the answer is false.
+bool InputsPassChecks(HWND dialog, std::initializer_list<InputCheck> checks);
 
 // A typed real: a number or a formula. False, after the item's alert
 // (focus on the item), for an empty item, a text that gives no number, a

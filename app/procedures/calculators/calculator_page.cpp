@@ -6,6 +6,7 @@
 #include "app/base/ui_strings.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
+#include "app/probability/p_value_text.h"
 #include "app/procedures/calculators/calculator_inputs.h"
 #include "lang/resource_ids.h"
 #include "platform/controls.h"
@@ -278,6 +279,28 @@ void WriteDialogItemTable(HWND dialog, const DialogItemTable& items)
     WriteItemCell(dialog, "<td class='c'>", items.colTotal1, kNormalText);
     WriteItemCell(dialog, "</td><td class='c'>", items.colTotal2, kNormalText);
     WriteHtml("</td><td class='l'>&nbsp</td></tr>");
+}
+
+void WriteTwoSampleTestPage(HWND dialog, uint32_t statisticLabel, double statistic, int32_t decimals, double p,
+                            int32_t pDigits)
+{
+    BeginCalculatorSection(CalculatorSection::Data);
+    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_1);
+    WriteDialogItemRow(dialog, IDC_CALC_LABEL_1, IDC_CALC_FIELD_1);
+    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2, IDC_CALC_FIELD_3);
+    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_2);
+    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2B, IDC_CALC_FIELD_4);
+    WriteDialogItemRow(dialog, IDC_CALC_LABEL_4, IDC_CALC_FIELD_6);
+    EndCalculatorSection(CalculatorSection::Data);
+
+    WCHAR pText[kCalculatorTextCapacity] = {};
+    FormatPValue(true, true, p, pDigits, WideSpan(pText));
+    BeginCalculatorSection(CalculatorSection::Results);
+    WriteCalculatorNumberRow(statisticLabel, statistic, decimals, false);
+    WriteCalculatorTextRow(IDS_LABEL_SIGNIFICANCE_LEVEL, WideView(pText));
+    EndCalculatorSection(CalculatorSection::Results);
+
+    WriteCalculatorComment(dialog);
 }
 
 void WriteDialogItemGrid(HWND dialog, const int32_t* columnHeadings, int32_t columns, const int32_t* rowHeadings,

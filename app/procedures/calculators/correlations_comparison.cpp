@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#include "app/base/input_alerts.h"
 #include "app/base/number_format.h"
-#include "app/probability/p_value_text.h"
 #include "app/probability/probability.h"
 #include "app/procedures/calculators/calculator_inputs.h"
 #include "app/procedures/calculators/calculator_page.h"
@@ -19,22 +17,10 @@ constexpr double kHalfLn10 = 1.1513;
 
 bool InputsInRange(HWND dialog, const SummaryDataInputs& inputs)
 {
-    const struct {
-        bool bad;
-        int32_t item;
-        int32_t alert;
-    } checks[] = {
-        {!(std::fabs(inputs.ValueA) < 1.0), IDC_CALC_FIELD_1, 235},
-        {inputs.ValueE < 4.0, IDC_CALC_FIELD_3, 248},
-        {!(std::fabs(inputs.ValueB) < 1.0), IDC_CALC_FIELD_4, 235},
-        {inputs.ValueF < 4.0, IDC_CALC_FIELD_6, 248},
-    };
-    for (const auto& check : checks) {
-        if (!check.bad) continue;
-        AlertDialogItem(dialog, check.item, check.alert, check.item);
-        return false;
-    }
-    return true;
+    return InputsPassChecks(dialog, {{!(std::fabs(inputs.ValueA) < 1.0), IDC_CALC_FIELD_1, 235},
+                                     {inputs.ValueE < 4.0, IDC_CALC_FIELD_3, 248},
+                                     {!(std::fabs(inputs.ValueB) < 1.0), IDC_CALC_FIELD_4, 235},
+                                     {inputs.ValueF < 4.0, IDC_CALC_FIELD_6, 248}});
 }
 
 double FisherZ(double r) { return kHalfLn10 * std::log10((1.0 + r) / (1.0 - r)); }
@@ -62,22 +48,5 @@ void CalcCorrelationComparison(HWND dialog, SummaryDataInputs& inputs)
                                       IntegerPartOfSize(inputs.ValueF), r))
         return;
     inputs.PValue = r.p;
-    WCHAR pText[kCalculatorTextCapacity] = {};
-    FormatPValue(true, true, r.p, 4, WideSpan(pText));
-
-    BeginCalculatorSection(CalculatorSection::Data);
-    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_1);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_1, IDC_CALC_FIELD_1);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2, IDC_CALC_FIELD_3);
-    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_2);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2B, IDC_CALC_FIELD_4);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_4, IDC_CALC_FIELD_6);
-    EndCalculatorSection(CalculatorSection::Data);
-
-    BeginCalculatorSection(CalculatorSection::Results);
-    WriteCalculatorNumberRow(IDS_FREQ_Z_STATISTIC, r.z, 4, false);
-    WriteCalculatorTextRow(IDS_LABEL_SIGNIFICANCE_LEVEL, WideView(pText));
-    EndCalculatorSection(CalculatorSection::Results);
-
-    WriteCalculatorComment(dialog);
+    WriteTwoSampleTestPage(dialog, IDS_FREQ_Z_STATISTIC, r.z, 4, r.p, 4);
 }

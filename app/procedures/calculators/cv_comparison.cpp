@@ -1,8 +1,6 @@
 #include "app/procedures/calculators/cv_comparison.h"
 
-#include "app/base/input_alerts.h"
 #include "app/base/number_format.h"
-#include "app/probability/p_value_text.h"
 #include "app/probability/probability.h"
 #include "app/procedures/calculators/calculator_inputs.h"
 #include "app/procedures/calculators/calculator_page.h"
@@ -13,22 +11,10 @@ namespace {
 
 bool InputsInRange(HWND dialog, const SummaryDataInputs& inputs)
 {
-    const struct {
-        bool bad;
-        int32_t item;
-        int32_t alert;
-    } checks[] = {
-        {!(inputs.ValueA > 0.0), IDC_CALC_FIELD_1, 942},
-        {inputs.ValueE < 2.0, IDC_CALC_FIELD_3, 858},
-        {!(inputs.ValueB > 0.0), IDC_CALC_FIELD_4, 942},
-        {inputs.ValueF < 2.0, IDC_CALC_FIELD_6, 858},
-    };
-    for (const auto& check : checks) {
-        if (!check.bad) continue;
-        AlertDialogItem(dialog, check.item, check.alert, check.item);
-        return false;
-    }
-    return true;
+    return InputsPassChecks(dialog, {{!(inputs.ValueA > 0.0), IDC_CALC_FIELD_1, 942},
+                                     {inputs.ValueE < 2.0, IDC_CALC_FIELD_3, 858},
+                                     {!(inputs.ValueB > 0.0), IDC_CALC_FIELD_4, 942},
+                                     {inputs.ValueF < 2.0, IDC_CALC_FIELD_6, 858}});
 }
 
 double ModifiedSquare(double cv, double n)
@@ -66,22 +52,5 @@ void CalcCvComparison(HWND dialog, SummaryDataInputs& inputs)
     }
     const CvComparisonResult r = ComputeCvComparison(inputs.ValueA, inputs.ValueE, inputs.ValueB, inputs.ValueF);
     inputs.PValue = r.p;
-    WCHAR pText[kCalculatorTextCapacity] = {};
-    FormatPValue(true, true, r.p, 4, WideSpan(pText));
-
-    BeginCalculatorSection(CalculatorSection::Data);
-    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_1);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_1, IDC_CALC_FIELD_1);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2, IDC_CALC_FIELD_3);
-    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_2);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2B, IDC_CALC_FIELD_4);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_4, IDC_CALC_FIELD_6);
-    EndCalculatorSection(CalculatorSection::Data);
-
-    BeginCalculatorSection(CalculatorSection::Results);
-    WriteCalculatorNumberRow(IDS_CALC_F_STATISTIC, r.f, 4, false);
-    WriteCalculatorTextRow(IDS_LABEL_SIGNIFICANCE_LEVEL, WideView(pText));
-    EndCalculatorSection(CalculatorSection::Results);
-
-    WriteCalculatorComment(dialog);
+    WriteTwoSampleTestPage(dialog, IDS_CALC_F_STATISTIC, r.f, 4, r.p, 4);
 }

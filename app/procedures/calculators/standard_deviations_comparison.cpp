@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "app/base/input_alerts.h"
 #include "app/base/number_format.h"
-#include "app/probability/p_value_text.h"
 #include "app/probability/probability.h"
 #include "app/procedures/calculators/calculator_inputs.h"
 #include "app/procedures/calculators/calculator_page.h"
@@ -15,24 +13,14 @@ namespace {
 
 // The degrees of freedom are the whole part of a size less 1, so a size is
 // refused on its whole part: 1.5 would give 0 degrees of freedom.
+// The degrees of freedom are the whole part of a size less 1, so a size is
+// refused on its whole part: 1.5 would give 0 degrees of freedom.
 bool InputsInRange(HWND dialog, const SummaryDataInputs& inputs)
 {
-    const struct {
-        bool bad;
-        int32_t item;
-        int32_t alert;
-    } checks[] = {
-        {inputs.ValueA <= 0.0, IDC_CALC_FIELD_1, 226},
-        {IntegerPartOfSize(inputs.ValueE) < 2, IDC_CALC_FIELD_3, 233},
-        {inputs.ValueB <= 0.0, IDC_CALC_FIELD_4, 226},
-        {IntegerPartOfSize(inputs.ValueF) < 2, IDC_CALC_FIELD_6, 233},
-    };
-    for (const auto& check : checks) {
-        if (!check.bad) continue;
-        AlertDialogItem(dialog, check.item, check.alert, check.item);
-        return false;
-    }
-    return true;
+    return InputsPassChecks(dialog, {{inputs.ValueA <= 0.0, IDC_CALC_FIELD_1, 226},
+                                     {IntegerPartOfSize(inputs.ValueE) < 2, IDC_CALC_FIELD_3, 233},
+                                     {inputs.ValueB <= 0.0, IDC_CALC_FIELD_4, 226},
+                                     {IntegerPartOfSize(inputs.ValueF) < 2, IDC_CALC_FIELD_6, 233}});
 }
 
 } // namespace
@@ -60,22 +48,5 @@ void CalcVarianceComparison(HWND dialog, SummaryDataInputs& inputs)
     const VarianceComparisonResult r = ComputeVarianceComparison(
         inputs.ValueA, IntegerPartOfSize(inputs.ValueE), inputs.ValueB, IntegerPartOfSize(inputs.ValueF));
     inputs.PValue = r.p;
-    WCHAR pText[kCalculatorTextCapacity] = {};
-    FormatPValue(true, true, r.p, 3, WideSpan(pText));
-
-    BeginCalculatorSection(CalculatorSection::Data);
-    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_1);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_1, IDC_CALC_FIELD_1);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2, IDC_CALC_FIELD_3);
-    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_2);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2B, IDC_CALC_FIELD_4);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_4, IDC_CALC_FIELD_6);
-    EndCalculatorSection(CalculatorSection::Data);
-
-    BeginCalculatorSection(CalculatorSection::Results);
-    WriteCalculatorNumberRow(IDS_CALC_F_STATISTIC, r.f, 4, false);
-    WriteCalculatorTextRow(IDS_LABEL_SIGNIFICANCE_LEVEL, WideView(pText));
-    EndCalculatorSection(CalculatorSection::Results);
-
-    WriteCalculatorComment(dialog);
+    WriteTwoSampleTestPage(dialog, IDS_CALC_F_STATISTIC, r.f, 4, r.p, 3);
 }
