@@ -281,8 +281,7 @@ void WriteDialogItemTable(HWND dialog, const DialogItemTable& items)
     WriteHtml("</td><td class='l'>&nbsp</td></tr>");
 }
 
-void WriteTwoSampleTestPage(HWND dialog, uint32_t statisticLabel, double statistic, int32_t decimals, double p,
-                            int32_t pDigits)
+void WriteTwoSampleDataSection(HWND dialog)
 {
     BeginCalculatorSection(CalculatorSection::Data);
     WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_1);
@@ -292,6 +291,12 @@ void WriteTwoSampleTestPage(HWND dialog, uint32_t statisticLabel, double statist
     WriteDialogItemRow(dialog, IDC_CALC_LABEL_2B, IDC_CALC_FIELD_4);
     WriteDialogItemRow(dialog, IDC_CALC_LABEL_4, IDC_CALC_FIELD_6);
     EndCalculatorSection(CalculatorSection::Data);
+}
+
+void WriteTwoSampleTestPage(HWND dialog, uint32_t statisticLabel, double statistic, int32_t decimals, double p,
+                            int32_t pDigits)
+{
+    WriteTwoSampleDataSection(dialog);
 
     WCHAR pText[kCalculatorTextCapacity] = {};
     FormatPValue(true, true, p, pDigits, WideSpan(pText));

@@ -72,10 +72,11 @@ void FormatRatioValue(double value, int32_t decimals, bool oneToN, WideSpan text
 void WriteCalculatorRatioRow(uint32_t labelId, double value, int32_t decimals);
 void WriteCalculatorRatioIntervalRow(uint32_t labelId, double lower, double upper, int32_t decimals);
 
-// The page of a comparison of two samples of two typed numbers each: the
-// Data section under the two group captions (fields 1, 3 and 4, 6 with
-// their labels), the statistic and the P text (FormatPValue of pDigits),
-// and the comment.
+// The Data section of two samples of two typed numbers each: under the two
+// group captions, fields 1, 3 and 4, 6 with their labels.
+void WriteTwoSampleDataSection(HWND dialog);
+// The page of a comparison of two such samples: their Data section, the
+// statistic and the P text (FormatPValue of pDigits), and the comment.
 void WriteTwoSampleTestPage(HWND dialog, uint32_t statisticLabel, double statistic, int32_t decimals, double p,
                             int32_t pDigits);
 

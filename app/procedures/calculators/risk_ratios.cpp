@@ -56,14 +56,7 @@ void FinishLogEstimate(double estimate, double se, RiskRatioEstimate& r)
 
 void WriteData(HWND dialog)
 {
-    BeginCalculatorSection(CalculatorSection::Data);
-    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_1);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_1, IDC_CALC_FIELD_1);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2, IDC_CALC_FIELD_3);
-    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_2);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2B, IDC_CALC_FIELD_4);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_4, IDC_CALC_FIELD_6);
-    EndCalculatorSection(CalculatorSection::Data);
+    WriteTwoSampleDataSection(dialog);
 }
 
 void WriteEstimateRows(uint32_t labelId, const RiskRatioEstimate& r, SummaryDataInputs& inputs)

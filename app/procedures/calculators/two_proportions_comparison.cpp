@@ -81,14 +81,7 @@ void CalcProportionComparison(HWND dialog, SummaryDataInputs& inputs)
     const ProportionComparisonResult r =
         CompareTwoProportions(inputs.ValueA / 100.0, inputs.ValueE, inputs.ValueB / 100.0, inputs.ValueF);
 
-    BeginCalculatorSection(CalculatorSection::Data);
-    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_1);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_1, IDC_CALC_FIELD_1);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2, IDC_CALC_FIELD_3);
-    WriteDialogItemHeadingRow(dialog, IDC_CALC_GROUP_2);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_2B, IDC_CALC_FIELD_4);
-    WriteDialogItemRow(dialog, IDC_CALC_LABEL_4, IDC_CALC_FIELD_6);
-    EndCalculatorSection(CalculatorSection::Data);
+    WriteTwoSampleDataSection(dialog);
 
     BeginCalculatorSection(CalculatorSection::Results);
     WriteCalculatorNumberUnitRow(IDS_REGRESSION_DIFFERENCE, r.difference, inputs.ResultDecimals, false, WideView(u"%"));
