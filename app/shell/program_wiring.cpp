@@ -72,6 +72,7 @@
 #include "app/procedures/anova/repeated_measures_means.h"
 #include "app/procedures/calculators/calculators_registry.h"
 #include "app/procedures/comparisons/comparisons_registry.h"
+#include "app/procedures/comparisons/nonlinear_regression_fit.h"
 #include "app/procedures/descriptive/descriptive_registry.h"
 #include "app/procedures/distplots/distplots_registry.h"
 #include "app/procedures/regression/regression_registry.h"
@@ -1182,5 +1183,6 @@ void ConnectProgram()
     // A function curve sets the X of its formula through the script
     // language's workspace, where the compiled code reads it.
     SetPlotFunctionServices({SetFormulaX});
+    SetNonlinearRegressionServices({SetFormulaX});
     ConnectProcedureFamilies();
 }
