@@ -17,6 +17,8 @@
 #include "app/base/long_operation.h"
 #include "app/procedures/comparisons/nonlinear_regression.h"
 #include "app/statsupport/least_squares.h"
+#include "lang/worksheet_ids.h"
+#include "platform/dialog_testing.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
 
@@ -450,6 +452,48 @@ TEST_F(NonlinearRegressionRuns, BlockAndReruns)
     EXPECT_FALSE(harness().Rerun(*page.item, damaged, false, refused));
     EXPECT_TRUE(refused.pages.empty());
     EXPECT_EQ(refused.messageBoxes.size(), 1u);
+}
+
+// The save links write the predicted values and residuals of the usable
+// cases into new columns, in their rows (a row with a text in Y stays
+// empty).
+TEST_F(NonlinearRegressionRuns, SaveLinksWriteColumns)
+{
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv(
+        "x,y\n1.309,2.138\n1.471,3.421\n1.490,3.597\n1.5,none\n1.565,4.340\n1.611,4.882\n1.680,5.660\n"));
+    const CapturedPage& page = Run(Line(u"b1*x^b2", {{u"b1", 1}, {u"b2", 5}}));
+    ASSERT_NE(page.window, nullptr);
+    QvAnswerDialog(IDD_ASK_TARGET_COLUMN);
+    QvAnswerPress(IDOK);
+    ClickPageLink(page, u"cmd:SAVEPREDICTED");
+    QvAnswerDialog(IDD_ASK_TARGET_COLUMN);
+    QvAnswerPress(IDOK);
+    ClickPageLink(page, u"cmd:SAVERESIDUALS");
+    // Certified b1 and b2 of DanWood.
+    const double b1 = 7.6886226176E-01, b2 = 3.8604055871E+00;
+    for (int32_t row : {1, 2, 5, 7}) {
+        const int32_t i = row <= 3 ? row - 1 : row - 2;
+        const double fit = b1 * std::pow(kDanX[static_cast<size_t>(i)], b2);
+        EXPECT_NEAR(std::stod(Utf8(harness().CellText(3, row))), fit, 1e-4) << row;
+        EXPECT_NEAR(std::stod(Utf8(harness().CellText(4, row))), kDanY[static_cast<size_t>(i)] - fit, 1e-4) << row;
+    }
+    EXPECT_EQ(harness().CellText(3, 4), u"");
+    EXPECT_EQ(harness().CellText(4, 4), u"");
+}
+
+// Esc while reading or fitting: no page, and no poll after the stop.
+TEST_F(NonlinearRegressionRuns, EscStopsTheRun)
+{
+    std::vector<double> x, y;
+    for (int32_t i = 0; i < 100000; ++i) {
+        x.push_back(i / 10000.0);
+        y.push_back(3.0 * std::exp(-0.2 * i / 10000.0) + 0.01 * ((i * 37) % 11));
+    }
+    Sheet(x, y);
+    const auto line = Line(u"a*exp(-b*x)", {{u"a", 1}, {u"b", 1}});
+    const int32_t polls = harness().CountLinePolls(u"NONLINEARREGRESSION", line);
+    ASSERT_GT(polls, 3);
+    ExpectEscStopsAtPolls(u"NONLINEARREGRESSION", line, polls, {1, polls / 2, polls - 1, polls});
 }
 
 } // namespace
