@@ -13,6 +13,7 @@
 
 #include "app/base/long_operation.h"
 #include "app/procedures/comparisons/nonlinear_regression.h"
+#include "app/statsupport/least_squares.h"
 #include "bench_procedure_line.h"
 
 namespace {
@@ -70,6 +71,8 @@ void BM_NonlinearRegressionFit(benchmark::State& state)
         if (!RunNonlinearRegressionCompute(*r) || !r->fitOk) state.SkipWithError("no fit");
         EndLongOperation();
         state.PauseTiming();
+        state.counters["evaluations"] = r->fitInfo.values[kInfoEvaluations];
+        state.counters["iterations"] = r->fitInfo.values[kInfoIterations];
         ReleaseNonlinearRegressionRecord(*r);
         state.ResumeTiming();
     }
