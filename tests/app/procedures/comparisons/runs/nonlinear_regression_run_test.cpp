@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/base/long_operation.h"
+#include "app/framework/script_settings.h"
 #include "app/procedures/comparisons/nonlinear_regression.h"
 #include "app/statsupport/least_squares.h"
 #include "lang/worksheet_ids.h"
@@ -101,6 +102,14 @@ struct Start {
 class NonlinearRegressionRuns : public ProcedureTest
 {
 protected:
+    // The remembered tolerance and limit a line may set start each case
+    // at their defaults.
+    void SetUp() override
+    {
+        ProcedureTest::SetUp();
+        WriteScriptSetting(ScriptSetting::NonlinearTolerance, 1e-10);
+        WriteScriptSetting(ScriptSetting::NonlinearIterations, 1000);
+    }
     static void Sheet(const std::vector<double>& x, const std::vector<double>& y)
     {
         ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"x", x), NumberColumn(u"y", y)}));
@@ -321,6 +330,27 @@ TEST_F(NonlinearRegressionRuns, AdditiveConstant)
     ExpectRelative(r->values[2], 0.070702318825118349, 1e-6, "b");
     ExpectRelative(r->standardErrors[0], 0.11988759119343184, 1e-4, "se c");
     ExpectRelative(r->sse, 0.024295143239045816, 1e-6, "sse");
+}
+
+// A fit stopped at the iteration limit shows its estimates and says so; a
+// limit below 10 runs with 1000.
+TEST_F(NonlinearRegressionRuns, IterationLimit)
+{
+    Sheet(kMisraX, kMisraY);
+    auto line = Line(u"b1*(1-exp(-b2*x))", {{u"b1", 500}, {u"b2", 1e-4}});
+    line.push_back({u"NLRITERATIONS", u"10"});
+    const CapturedPage& limited = Run(line);
+    EXPECT_NE(limited.parsed.CellsText().find("The iteration limit was reached after 10 iterations"), std::string::npos)
+        << limited.parsed.CellsText();
+    EXPECT_NE(EstimateRow(limited, u"b1"), nullptr);
+    harness().CloseResultsWindows();
+    auto r = Record(u"b1*(1-exp(-b2*x))", {{u"b1", 250}, {u"b2", 5e-4}});
+    r->maxIterations = 3;
+    RunCapture run;
+    ASSERT_TRUE(Compute(*r, run));
+    EXPECT_EQ(r->maxIterations, 1000);
+    EXPECT_TRUE(r->fitOk);
+    EXPECT_EQ(r->tolerance, 1e-10);
 }
 
 // Six points and a five-degree polynomial: the estimates alone, and one
