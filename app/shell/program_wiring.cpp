@@ -73,6 +73,7 @@
 #include "app/procedures/anova/repeated_measures_means.h"
 #include "app/procedures/calculators/calculators_registry.h"
 #include "app/procedures/comparisons/comparisons_registry.h"
+#include "app/procedures/comparisons/nonlinear_regression_fit.h"
 #include "app/procedures/descriptive/descriptive_registry.h"
 #include "app/procedures/distplots/distplots_registry.h"
 #include "app/procedures/regression/regression_registry.h"
@@ -1208,5 +1209,6 @@ void ConnectProgram()
     SetPlotFunctionServices({SetFormulaX});
     // The function plot seeds the formula history of its dialog.
     SetStatisticalGraphServices({IsHistoryListEmpty, CreateHistoryList, AddHistoryEntry});
+    SetNonlinearRegressionServices({SetFormulaX});
     ConnectProcedureFamilies();
 }

@@ -261,7 +261,7 @@ TEST_F(Driver, ItsExitStatuses)
     const DriverRun unknown = Drive(sheet, Script("unknown.qvrs", "proc=DEMING;"), "unknown");
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.console.find("[Error: Unknown command]"), std::string::npos) << unknown.console;
-    const DriverRun notBuilt = Drive(sheet, Script("notbuilt.qvrs", "proc=NONLINEARREGRESSION;"), "notbuilt");
+    const DriverRun notBuilt = Drive(sheet, Script("notbuilt.qvrs", "proc=FREQUENCYCHART;"), "notbuilt");
     EXPECT_EQ(notBuilt.status, 1);
     EXPECT_NE(notBuilt.console.find("[Error: Procedure not available yet]"), std::string::npos) << notBuilt.console;
 

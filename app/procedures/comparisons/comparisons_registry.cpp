@@ -1,5 +1,6 @@
 #include "app/procedures/comparisons/comparisons_registry.h"
 
+#include "app/procedures/comparisons/nonlinear_regression.h"
 #include "app/procedures/comparisons/partial_correlation.h"
 #include "lang/framework_ids.h"
 
@@ -11,6 +12,8 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunPartialCorrelation", ID_STATISTICS_PARTIAL_CORRELATION, 0, u"PARTIALCORRELATION",
      "RegisterPartialCorrelation", RegisterPartialCorrelation, FromScriptEntry<RunPartialCorrelation>, 0, nullptr,
      &kPartialCorrelationSpec},
+    {"RunNonlinearRegression", 0, 0, u"NONLINEARREGRESSION", "RegisterNonlinearRegression", RegisterNonlinearRegression,
+     FromScriptEntry<RunNonlinearRegression>, 0, nullptr, &kNonlinearRegressionSpec},
 };
 
 constexpr ProcedureFamily kFamily =

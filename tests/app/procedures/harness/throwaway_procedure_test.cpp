@@ -6,7 +6,7 @@
 // nothing else of the program changed for it.
 //
 // It borrows the command, keyword, analysis type and registrar of a
-// procedure not built yet (the nonlinear regression); when that one lands,
+// procedure not built yet (the frequency chart); when that one lands,
 // borrow another's.
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ using namespace procedure_harness;
 
 // --- the procedure: the mean of a variable, or of its squares ---
 
-constexpr uint32_t kThrowawayType = 290;
-constexpr uint32_t kThrowawayCommand = ID_STATISTICS_NONLINEAR_REGRESSION;
+constexpr uint32_t kThrowawayType = 450;
+constexpr uint32_t kThrowawayCommand = ID_GRAPHS_FREQUENCY_CHART;
 constexpr int32_t kThrowawayDialogKind = 1; // the correlation's dialog serves
 
 struct ThrowawayParams {
@@ -110,7 +110,7 @@ HWND RerunThrowaway(SavedAnalysis*& item, bool withDialog) { return RerunProcedu
 void RegisterThrowaway() { RegisterRecallProc(kThrowawayType, RerunThrowaway); }
 
 constexpr ProcedureRegistryRow kRows[] = {
-    {"RunThrowaway", kThrowawayCommand, 0, u"NONLINEARREGRESSION", "RegisterNonlinearRegression", RegisterThrowaway,
+    {"RunThrowaway", kThrowawayCommand, 0, u"FREQUENCYCHART", "RegisterFrequencyChart", RegisterThrowaway,
      FromScriptEntry<RunThrowaway>, 0, nullptr, &kThrowawaySpec},
 };
 constexpr ProcedureFamily kThrowawayFamily = MakeProcedureFamily("throwaway", kRows);
@@ -138,7 +138,7 @@ protected:
 
 TEST_F(ThrowawayProcedure, ItRunsFromItsKeywordAndKeepsAReRunnableSavedAnalysis)
 {
-    RunIntoCapture(u"NONLINEARREGRESSION", {{u"VARIABLE", u"X"}, {u"FILTER", u"G=2"}, {u"NLRITERATIONS", u"50"}});
+    RunIntoCapture(u"FREQUENCYCHART", {{u"VARIABLE", u"X"}, {u"FILTER", u"G=2"}, {u"NLRITERATIONS", u"50"}});
     const CapturedPage& page = LastCapturedPage();
     ASSERT_NE(page.window, nullptr);
     EXPECT_EQ(page.parsed.ValueOf(u"Mean"), u"3.500000");
@@ -188,7 +188,7 @@ TEST_F(ThrowawayProcedure, ItsMenuCommandOpensItsDialogAndRemembersTheChoice)
     harness().CloseResultsWindows();
 
     // The next script line starts from the remembered box.
-    RunIntoCapture(u"NONLINEARREGRESSION", {{u"VARIABLE", u"X"}});
+    RunIntoCapture(u"FREQUENCYCHART", {{u"VARIABLE", u"X"}});
     EXPECT_EQ(LastCapturedPage().parsed.ValueOf(u"Mean"), u"7.500000");
 
     // Cancel runs nothing and keeps the remembered box.

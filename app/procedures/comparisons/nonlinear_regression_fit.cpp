@@ -1,0 +1,391 @@
+#include "app/procedures/comparisons/nonlinear_regression_fit.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "app/base/long_operation.h"
+#include "app/base/messages.h"
+#include "app/base/number_format.h"
+#include "app/formula/checked_math.h"
+#include "app/formula/formula_code.h"
+#include "app/formula/formula_evaluation.h"
+#include "app/formula/math_error.h"
+#include "app/framework/report_links.h"
+#include "app/framework/short_reports.h"
+#include "app/graphs/axis_scale.h"
+#include "app/probability/probability.h"
+#include "app/procedures/common/graph_procedure.h"
+#include "app/statsupport/grouped_readers.h"
+#include "app/statsupport/least_squares.h"
+#include "app/statsupport/work_vectors.h"
+#include "lang/comparisons_ids.h"
+#include "lang/framework_ids.h"
+
+namespace {
+
+using R = NonlinearRegressionRecord;
+
+constexpr int32_t kXVector = 1;
+constexpr int32_t kYVector = 2;
+constexpr int32_t kResidualVector = 3;
+constexpr int32_t kXByRowVector = 4;
+constexpr int32_t kYByRowVector = 5;
+constexpr int32_t kPredictedVector = 6;
+constexpr int32_t kObservationVector = 25;
+
+NonlinearRegressionServices g_services{};
+
+// The compiled model of the current fit, its rows and its failure record.
+struct FitState {
+    uint8_t code[kFormulaCodeCapacity];
+    uint16_t length = 0;
+    int32_t rowsRead = 0;
+    const uint8_t* includedRows = nullptr;
+    ModelEvaluationFailure failure{};
+};
+FitState g_fit;
+
+bool Cancelled() { return LongOperation.CancelRequested; }
+
+// The model at the x of row `row`, with the table's parameter values;
+// false when it cannot be evaluated there.
+bool EvaluateModelAt(int32_t row, double x, double& value)
+{
+    value = 0.0;
+    if (g_services.SetFormulaX == nullptr || g_fit.length == 0) return false;
+    g_services.SetFormulaX(x);
+    WCHAR text[kNameCapacity];
+    ClearMathError();
+    if (!EvaluateNumber(row, g_fit.length, g_fit.code, kFormulaCodeCapacity, value, WideSpan(text, kNameCapacity)))
+        return false;
+    const bool ok = IsMathOk() && std::isfinite(value) && value != kErrorValue;
+    ClearMathError();
+    return ok;
+}
+
+void WriteParameterValues(const double* p, int32_t m)
+{
+    for (int32_t i = 0; i < m; ++i) {
+        ModelParameter* slot = GetModelParameter(static_cast<uint32_t>(i));
+        if (slot != nullptr) slot->Value = p[i];
+    }
+}
+
+// Whether parameter k enters the model as an additive constant: moving it
+// by 1 moves the model by 1 (either way) at every usable row. The bound is
+// relative to the model's size, since rounding of a value beyond about 8
+// alone exceeds the machine epsilon.
+bool IsAdditiveConstant(const double* estimates, int32_t m, int32_t k, const double* xByRow)
+{
+    WriteParameterValues(estimates, m);
+    ModelParameter* slot = GetModelParameter(static_cast<uint32_t>(k));
+    if (slot == nullptr) return false;
+    bool flag = false;
+    for (int32_t row = 1; row <= g_fit.rowsRead; ++row) {
+        if (!g_fit.includedRows[row]) continue;
+        double before = 0.0, after = 0.0;
+        if (!EvaluateModelAt(row, xByRow[row - 1], before)) continue;
+        slot->Value = estimates[k] + 1.0;
+        const bool evaluated = EvaluateModelAt(row, xByRow[row - 1], after);
+        slot->Value = estimates[k];
+        if (evaluated && std::fabs(std::fabs(after - before) - 1.0) < 1e-9 * std::max(1.0, std::fabs(before))) {
+            flag = true;
+            continue;
+        }
+        return false;
+    }
+    return flag;
+}
+
+void SetMissingStatistics(R& r)
+{
+    r.residualVariance = kMissingReal;
+    r.tCritical = kMissingReal;
+    for (int32_t i = 0; i < r.parameterCount; ++i) r.standardErrors[i] = kMissingReal;
+}
+
+double* NewPoints(int32_t n)
+{
+    return new (std::nothrow) double[2 * (static_cast<size_t>(n) + 1)]();
+}
+
+// The minimiser works on the parameters divided by the sizes of their
+// starting values (1 for a start of 0): its damping is one multiple of the
+// identity, so parameters of very different sizes (500 and 1e-4) would
+// otherwise converge slowly, and its step test would stop the run while
+// the larger ones have hardly moved. The covariance is scaled back.
+struct ScaledModel {
+    const double* scales;
+    void* xByRow;
+    double p[kNonlinearRegressionParameters];
+};
+
+void EvaluateScaledModel(const double* q, double* hx, int32_t m, int32_t n, void* data)
+{
+    auto* scaled = static_cast<ScaledModel*>(data);
+    for (int32_t i = 0; i < m; ++i) scaled->p[i] = q[i] * scaled->scales[i];
+    EvaluateModelForFit(scaled->p, hx, m, n, scaled->xByRow);
+}
+
+// The minimiser from the starting values in p (the estimates after it).
+// A stop on a small step that still lowered the sum of squares starts it
+// again from there, with a fresh Jacobian and damping, within the
+// iteration limit. A covariance that
+// cannot be had (J'J singular: an unused parameter, two that only enter as
+// their sum) is a failed fit, never estimates made of rounding. False when
+// the fit failed (the reason in fitInfo).
+bool Minimize(R& r, double* p, double* observations, double* xByRow)
+{
+    const int32_t m = r.parameterCount;
+    double* info = r.fitInfo.values;
+    double iterations = 0.0, evaluations = 0.0, firstError = 0.0;
+    double scales[kNonlinearRegressionParameters], q[kNonlinearRegressionParameters];
+    for (int32_t i = 0; i < m; ++i) {
+        scales[i] = p[i] != 0.0 && std::isfinite(p[i]) ? std::fabs(p[i]) : 1.0;
+        q[i] = p[i] / scales[i];
+    }
+    ScaledModel scaled{scales, xByRow, {}};
+    for (int32_t round = 0;; ++round) {
+        const int32_t limit = r.maxIterations - static_cast<int32_t>(iterations);
+        const int32_t done = MinimizeLeastSquares(EvaluateScaledModel, q, observations, m, r.n, std::max(limit, 1),
+                                                  r.tolerance, info, kMinimizerInfoSize, r.covariance, &scaled);
+        for (int32_t i = 0; i < m; ++i) p[i] = q[i] * scales[i];
+        const bool lowered = info[kInfoFinalError] < info[kInfoStartError] * (1.0 - r.tolerance);
+        if (round == 0) firstError = info[kInfoStartError];
+        iterations += info[kInfoIterations];
+        evaluations += info[kInfoEvaluations];
+        info[kInfoIterations] = iterations;
+        info[kInfoEvaluations] = evaluations;
+        info[kInfoStartError] = firstError;
+        if (done < 0 || Cancelled()) return false;
+        if (static_cast<int32_t>(info[kInfoReason]) != kStopSmallStep || done == 0 || !lowered ||
+            iterations >= r.maxIterations)
+            break;
+    }
+    if (r.n > m && r.covariance[0] == kMissingReal) {
+        info[kInfoReason] = kStopSingular;
+        return false;
+    }
+    for (int32_t i = 0; i < m; ++i)
+        for (int32_t j = 0; j < m; ++j) {
+            double& c = r.covariance[static_cast<size_t>(i) * m + j];
+            if (c != kMissingReal) c *= scales[i] * scales[j];
+        }
+    return true;
+}
+
+} // namespace
+
+void SetNonlinearRegressionServices(const NonlinearRegressionServices& services) { g_services = services; }
+
+const ModelEvaluationFailure& LastModelEvaluationFailure() { return g_fit.failure; }
+
+void EvaluateModelForFit(const double* p, double* hx, int32_t m, int32_t n, void* xByRow)
+{
+    if (PollThrottleStep()) {
+        std::fill(hx, hx + n, std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    WriteParameterValues(p, m);
+    const double* x = static_cast<const double*>(xByRow);
+    int32_t k = 0;
+    for (int32_t row = 1; row <= g_fit.rowsRead && k < n; ++row) {
+        if (!g_fit.includedRows[row]) continue;
+        double value = 0.0;
+        if (!EvaluateModelAt(row, x[row - 1], value)) {
+            if (!g_fit.failure.set) {
+                g_fit.failure.set = true;
+                std::copy(p, p + m, g_fit.failure.values);
+                g_fit.failure.x = x[row - 1];
+            }
+            value = std::numeric_limits<double>::infinity();
+        }
+        hx[k++] = value;
+    }
+}
+
+bool FitNonlinearModel(R& r)
+{
+    r.fitOk = 0;
+    std::memset(&r.fitInfo, 0, sizeof(r.fitInfo));
+    g_fit.failure = ModelEvaluationFailure{};
+    CopyWorkVector(kYVector, kObservationVector, r.n);
+    g_fit.rowsRead = r.rowsRead;
+    g_fit.includedRows = WorkIncludedFlags;
+    // A model that does not compile fails at every evaluation.
+    if (!CompileModelFormula(WideView(r.modelText), g_fit.code, kFormulaCodeCapacity, g_fit.length))
+        g_fit.length = 0;
+    const int32_t m = r.parameterCount;
+    if (g_fit.length == 0 || m < 1 || ModelParameterCount() != m) {
+        r.fitInfo.values[kInfoReason] = kStopInvalidValue;
+        if (g_fit.length == 0 || m < 1) {
+            g_fit.failure.set = true;
+            std::copy(r.values, r.values + m, g_fit.failure.values);
+            g_fit.failure.x = r.n > 0 ? GetWorkValue(kXVector, 1) : kMissingReal;
+        }
+        return true;
+    }
+    delete[] r.covariance;
+    r.covariance = new (std::nothrow) double[static_cast<size_t>(m) * m];
+    double p[kNonlinearRegressionParameters];
+    std::copy(r.values, r.values + m, p);
+    if (r.covariance == nullptr) {
+        r.fitInfo.values[kInfoReason] = kStopNoMemory;
+        return true;
+    }
+    if (r.maxIterations < 10) r.maxIterations = kNonlinearRegressionDefaultIterations;
+    if (!(r.tolerance >= 1e-16)) r.tolerance = kNonlinearRegressionDefaultTolerance;
+    double* xByRow = GetWorkVector(kXByRowVector) + 1;
+    double* observations = GetWorkVector(kObservationVector) + 1;
+    if (!Minimize(r, p, observations, xByRow)) return !Cancelled();
+    if (Cancelled()) return false;
+    r.fitOk = 1;
+    r.df = r.n - m;
+    for (int32_t i = 0; i < m; ++i) {
+        r.values[i] = p[i];
+        const double c = r.covariance[static_cast<size_t>(i) * m + i];
+        r.standardErrors[i] = c == kMissingReal ? kMissingReal : c > 0.0 ? std::sqrt(c) : 0.0;
+    }
+    // The fitted values land in place of the observations.
+    EvaluateModelForFit(p, observations, m, r.n, xByRow);
+    if (Cancelled()) return false;
+    const double* y = GetWorkVector(kYVector);
+    double mean = 0.0;
+    for (int32_t j = 1; j <= r.n; ++j) mean += y[j];
+    mean /= r.n;
+    r.sst = r.sumY2 = r.sse = 0.0;
+    for (int32_t j = 1; j <= r.n; ++j) {
+        const double fitted = observations[j - 1];
+        const double residual = y[j] - fitted;
+        SetWorkValue(kPredictedVector, j, fitted);
+        SetWorkValue(kResidualVector, j, residual);
+        r.sst += (mean - y[j]) * (mean - y[j]);
+        r.sumY2 += y[j] * y[j];
+        r.sse += residual * residual;
+    }
+    // With as many cases as parameters no degrees of freedom remain: the
+    // estimates stand alone, without errors, intervals or residual variance.
+    if (r.df < 1) {
+        SetMissingStatistics(r);
+    } else {
+        r.tCritical = TCriticalValue95(r.df);
+        r.residualVariance = r.sse / r.df;
+    }
+    r.hasAdditiveConstant = 0;
+    for (int32_t k = 0; k < m && !r.hasAdditiveConstant; ++k)
+        r.hasAdditiveConstant = IsAdditiveConstant(p, m, k, xByRow) ? 1 : 0;
+    r.valuesFilePath[0] = 0;
+    SaveLinkValuesFile(WideSpan(r.valuesFilePath), IDS_NONLINEAR_REGRESSION_TITLE, WideView(u"NLINREGR"), r.n,
+                       WorkRowNumbers, kResidualVector, kPredictedVector, true, true,
+                       r.df < 1 ? kMissingReal : std::sqrt(r.residualVariance));
+    return true;
+}
+
+bool ComputeNonlinearRegression(R& r, R* residualRecord, bool wantGraph, bool wantResidualPlot)
+{
+    BeginLongOperation(-1, true);
+    r.fitOk = 0;
+    int32_t passCount = 0;
+    if (!ReadVariablePairAllRows(WideView(r.xText), WideView(r.yText), WideView(r.filterText), kXVector, kYVector,
+                                 kXByRowVector, kYByRowVector, r.n, r.rowsRead, passCount) ||
+        Cancelled())
+        return false;
+    if (r.n < 3 && !r.evaluateOnly) {
+        const ShortReportRow rows[8] = {{WideView(r.xText), IDS_LABEL_VARIABLE_X},
+                                        {WideView(r.yText), IDS_LABEL_VARIABLE_Y}};
+        WriteNoDataReport(kNonlinearRegressionReportId, IDS_NONLINEAR_REGRESSION_TITLE, r.n, false, 0, rows,
+                          ShortReportRow{WideView(r.filterText), IDS_LABEL_FILTER}, ShortReportRow{});
+        return false;
+    }
+    r.computedAt = static_cast<uint32_t>(TakeDataStamp());
+    r.enoughCases = r.n >= kNonlinearRegressionFewestFitted ? 1 : 0;
+    if (!r.enoughCases) return true;
+    if (wantGraph || wantResidualPlot) {
+        delete[] r.rowNumbers;
+        r.rowNumbers = new (std::nothrow) int32_t[static_cast<size_t>(r.n) + 1];
+        if (r.rowNumbers != nullptr) std::copy(WorkRowNumbers, WorkRowNumbers + r.n + 1, r.rowNumbers);
+    }
+    if (r.evaluateOnly) {
+        r.fitOk = 1;
+    } else {
+        if (!FitNonlinearModel(r)) return false;
+        if (!r.fitOk) return true;
+    }
+    r.xMin = r.yMin = DBL_MAX;
+    r.xMax = r.yMax = -DBL_MAX;
+    for (int32_t i = 1; i <= r.n; ++i) {
+        if (PollThrottleStep()) return false;
+        const double x = GetWorkValue(kXVector, i), y = GetWorkValue(kYVector, i);
+        r.xMin = std::min(r.xMin, x);
+        r.xMax = std::max(r.xMax, x);
+        r.yMin = std::min(r.yMin, y);
+        r.yMax = std::max(r.yMax, y);
+    }
+    if (wantGraph) {
+        r.graphKind = 1;
+        r.points = NewPoints(r.n);
+        if (r.points == nullptr) ShowOutOfMemoryError(nullptr);
+    }
+    if (wantResidualPlot && residualRecord != nullptr && !r.evaluateOnly) {
+        R& q = *residualRecord;
+        std::memcpy(&q, &r, sizeof(R));
+        q.points = nullptr;
+        q.rowNumbers = nullptr;
+        q.covariance = nullptr;
+        q.logY = 0;
+        q.graphKind = 2;
+        q.points = NewPoints(r.n);
+        if (q.points == nullptr) ShowOutOfMemoryError(nullptr);
+        q.yMin = q.yMax = 0.0;
+        for (int32_t i = 1; i <= r.n; ++i) {
+            if (PollThrottleStep()) return false;
+            const double residual = GetWorkValue(kResidualVector, i);
+            if (q.points != nullptr) {
+                q.points[2 * i] = GetWorkValue(kXVector, i);
+                q.points[2 * i + 1] = residual;
+            }
+            q.yMin = std::min(q.yMin, residual);
+            q.yMax = std::max(q.yMax, residual);
+        }
+        FixAxisRange(q.xMin, q.xMax);
+        if (q.yMin == q.yMax) {
+            q.yMin -= 1.0;
+            q.yMax += 1.0;
+        }
+        if (r.rowNumbers != nullptr) {
+            q.rowNumbers = new (std::nothrow) int32_t[static_cast<size_t>(r.n) + 1];
+            if (q.rowNumbers != nullptr) std::copy(r.rowNumbers, r.rowNumbers + r.n + 1, q.rowNumbers);
+        }
+    }
+    if (wantGraph && r.points != nullptr) {
+        for (int32_t i = 1; i <= r.n; ++i) {
+            if (PollThrottleStep()) return false;
+            r.points[2 * i] = GetWorkValue(kXVector, i);
+            r.points[2 * i + 1] = GetWorkValue(kYVector, i);
+        }
+        FixAxisRange(r.xMin, r.xMax);
+        FixAxisRange(r.yMin, r.yMax);
+    }
+    return !Cancelled();
+}
+
+void ReleaseNonlinearRegressionRecord(R& r)
+{
+    delete[] r.points;
+    delete[] r.rowNumbers;
+    delete[] r.covariance;
+    r.points = nullptr;
+    r.rowNumbers = nullptr;
+    r.covariance = nullptr;
+}
+
+void FreeNonlinearRegressionRecords(R* r)
+{
+    if (r == nullptr) return;
+    ReleaseNonlinearRegressionRecord(*r);
+    delete r;
+}
