@@ -188,6 +188,10 @@ constexpr SettingShape kSettingShapes[] = {
     {S::LogisticDataPoints, U8, 0},
     {S::CategoricalReferenceFirst, U8, 0},
     {S::ControlChartApplyRules, U8, 1},
+    {S::CriterionPlotConfidence, U32, 2},
+    {S::CriterionPlotKind, U32, 0},
+    {S::CriterionPlotRelativeCosts, U8, 0},
+    {S::CriterionPlotSamplePrevalence, U8, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

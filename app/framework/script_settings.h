@@ -177,6 +177,10 @@ enum class ScriptSetting : uint8_t {
     LogisticDataPoints,         // u8: its observation markers
     CategoricalReferenceFirst,  // u8: logistic, probit and Cox regression take a factor's first level as reference
     ControlChartApplyRules,     // u8, 1: the control chart checks its rules
+    CriterionPlotConfidence,    // u32, 2: the plot versus criterion values' limits, 0 none, 1 error bars, 2 bands
+    CriterionPlotKind,          // u32: its plotted quantity
+    CriterionPlotRelativeCosts, // u8
+    CriterionPlotSamplePrevalence, // u8, 1: the sample prevalence added to the prevalences
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -213,6 +213,12 @@ const SettingRow kSettingFields[] = {
     {S::LogisticDataPoints, &Options.LogisticSettings[1]},
     {S::CategoricalReferenceFirst, &Options.CategoricalReferenceFirst},
     {S::ControlChartApplyRules, &Options.ControlChartFlag},
+    // The plot versus criterion values: confidence display, plot kind,
+    // relative costs and the sample prevalence.
+    {S::CriterionPlotConfidence, &Options.CriterionPlotValues[0]},
+    {S::CriterionPlotKind, &Options.CriterionPlotValues[1]},
+    {S::CriterionPlotRelativeCosts, &Options.CriterionPlotFlags[0]},
+    {S::CriterionPlotSamplePrevalence, &Options.CriterionPlotFlags[1]},
 };
 
 } // namespace

@@ -72,12 +72,18 @@ ClassifiedReading ReadClassifiedValues(WideView variable, WideView classificatio
 void ComposeClassifiedName(WideView variable, WideView classification, WideView filter, WideSpan name)
 {
     WCHAR label[kNameCapacity] = {};
+    GetVariableOrFilterLabel(kVariablesList, true, classification, WideSpan(label));
+    ComposeVariableItemName(variable, WideView(label), filter, name);
+}
+
+void ComposeVariableItemName(WideView variable, WideView part, WideView filter, WideSpan name)
+{
+    WCHAR label[kNameCapacity] = {};
     CopyString(name, WideView());
     GetVariableOrFilterLabel(kVariablesList, true, variable, WideSpan(label));
     AppendString(name, WideView(label));
     AppendString(name, WideView(u" - "));
-    GetVariableOrFilterLabel(kVariablesList, true, classification, WideSpan(label));
-    AppendString(name, WideView(label));
+    AppendString(name, part);
     label[0] = 0;
     GetVariableOrFilterLabel(kFiltersList, true, filter, WideSpan(label));
     if (label[0] == 0) return;

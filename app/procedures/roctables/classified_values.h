@@ -37,3 +37,5 @@ ClassifiedReading ReadClassifiedValues(WideView variable, WideView classificatio
 // classification, each by its label, and ", " the filter's label when that
 // is not empty (each label falling back to the text).
 void ComposeClassifiedName(WideView variable, WideView classification, WideView filter, WideSpan name);
+// The same with a given text in place of the classification's label.
+void ComposeVariableItemName(WideView variable, WideView part, WideView filter, WideSpan name);

@@ -333,6 +333,8 @@ const std::map<uint32_t, int32_t> kBuiltDialogs = {
     {ID_STATISTICS_COMPARISON_OF_INDEPENDENT_ROC_CURVES, IDD_VARS_PREDICTIVE_VALUES},
     // The interactive dot diagram.
     {ID_GRAPHS_INTERACTIVE_DOT_DIAGRAM, IDD_VARS_DOT_PLOT},
+    // The plot versus criterion values.
+    {ID_GRAPHS_PLOT_VERSUS_CRITERION_VALUES, IDD_VARS_CRITERION_PLOT},
 };
 
 std::u16string Ui(uint32_t id)
