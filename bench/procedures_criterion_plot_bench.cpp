@@ -12,6 +12,7 @@
 #include "app/procedures/common/graph_procedure.h"
 #include "app/procedures/roctables/criterion_plot.h"
 #include "bench_procedure_line.h"
+#include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
 
 namespace {

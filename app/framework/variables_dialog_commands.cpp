@@ -974,13 +974,13 @@ void HandleControlChange(HWND dialog, int32_t kind, int32_t command, int32_t not
     if (kind == 35) {
         constexpr int32_t kPlotButtons[] = {C::Box7040, C::Box7041, C::Box7042, C::Box7043, C::Box7157, C::Box7381};
         if (command == C::Box24710) {
-            for (int32_t id : kPlotButtons) Check(dialog, id, false);
-            Check(dialog, C::Box24710, true);
+            for (int32_t id : kPlotButtons) CheckDlgButton(dialog, id, BST_UNCHECKED);
+            CheckDlgButton(dialog, C::Box24710, BST_CHECKED);
             UpdateCriterionPlotEnabling(dialog);
             return;
         }
         for (int32_t id : kPlotButtons)
-            if (command == id) Check(dialog, C::Box24710, false);
+            if (command == id) CheckDlgButton(dialog, C::Box24710, BST_UNCHECKED);
     }
     switch (command) {
     case C::Radio7101:

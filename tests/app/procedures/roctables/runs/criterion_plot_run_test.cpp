@@ -15,10 +15,12 @@
 
 #include "app/base/number_format.h"
 #include "app/graphs/graph_record.h"
+#include "app/graphs/graph_render.h"
 #include "app/probability/incomplete_gamma.h"
 #include "app/procedures/roctables/criterion_plot.h"
 #include "app/procedures/roctables/criterion_plot_graph.h"
 #include "app/statsupport/roc_curve.h"
+#include "lang/descriptive_ids.h"
 #include "lang/framework_ids.h"
 #include "platform/dialog_testing.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
@@ -330,12 +332,29 @@ TEST_F(CriterionPlotRuns, APrevalenceAlmostEqualToTheSampleAddsNoCurve)
 {
     Build(Counted(12, 4));
     RunCapture run;
-    const CapturedGraph* graph = Run(run, Answer{3, 0, {25, 0, -5}, {}, false, true});
+    const CapturedGraph* graph = Run(run, Answer{3, 0, {25}, {}, false, true});
     ASSERT_NE(graph, nullptr);
-    const CriterionPlotParams& p = Record(*graph);
-    EXPECT_EQ(Working(p), (std::vector<double>{25}));
-    EXPECT_EQ(Legend(p), (std::vector<std::u16string>{u"25 % (*)"}));
-    // 0 and -5 count as empty.
+    EXPECT_EQ(Working(Record(*graph)), (std::vector<double>{25}));
+    EXPECT_EQ(Legend(Record(*graph)), (std::vector<std::u16string>{u"25 % (*)"}));
+    ASSERT_NE(graph->item, std::nullopt);
+    const SavedAnalysis item = *graph->item;
+    std::vector<uint8_t> blob = graph->blob;
+    harness().CloseResultsWindows();
+
+    // Stored prevalences of 0 and -5 count as empty; two units in the last
+    // place above 25 is almost the sample prevalence but not equal to it:
+    // no curve added, and no mark.
+    const double almost = std::nextafter(std::nextafter(25.0, 30.0), 30.0);
+    PutBlobDouble(blob, B::Prevalence1, 0.0);
+    PutBlobDouble(blob, B::Prevalence2, -5.0);
+    PutBlobDouble(blob, B::Prevalence3, almost);
+    RunCapture rerun;
+    ASSERT_TRUE(harness().Rerun(item, blob, false, rerun));
+    ASSERT_NE(rerun.LastGraph(), nullptr);
+    const CriterionPlotParams& p = Record(*rerun.LastGraph());
+    EXPECT_EQ(Working(p), (std::vector<double>{almost}));
+    EXPECT_EQ(Legend(p), (std::vector<std::u16string>{u"25 %"}));
+    EXPECT_EQ(p.prevalences[0], almost);
     EXPECT_EQ(p.prevalences[1], kMissingReal);
     EXPECT_EQ(p.prevalences[2], kMissingReal);
     harness().CloseResultsWindows();
@@ -465,7 +484,7 @@ TEST_F(CriterionPlotRuns, ReRuns)
         int32_t ticks;
         bool kept;
     };
-    for (const AxisCase& a : {AxisCase{0, 0.25, 5, true}, AxisCase{0.6, 0.1, 3, false}}) {
+    for (const AxisCase& a : {AxisCase{0, 0.25, 5, true}, AxisCase{0.6, 0.07, 3, false}}) {
         GraphRecord stored{};
         ASSERT_TRUE(ReadGraphRecordBytes(blob.data() + B::Graph, kGraphRecordSize, stored));
         SetRecordDouble(stored, kYStartOffset, a.start);
