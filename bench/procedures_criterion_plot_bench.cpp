@@ -1,5 +1,6 @@
-// The plot versus criterion values on 10^6 + 10^6 values (10^5 distinct
-// values in each group): the menu command with its dialog answered for
+// The plot versus criterion values on 5 x 10^5 + 5 x 10^5 values (10^5
+// distinct values in each group; a worksheet holds 1,048,575 rows, so
+// 10^6 + 10^6 cases do not fit one column): the menu command with its dialog answered for
 // the cost plot with four prevalences and the sample prevalence (reading,
 // sorting, the points, the direction, the range and optima of five
 // curves, the window), and the paint of the five curves into a 1,200 x 900
@@ -19,7 +20,7 @@ namespace {
 
 using namespace bench_line;
 
-constexpr int32_t kGroupSize = 1000000;
+constexpr int32_t kGroupSize = 500000;
 
 // X: ((i * 7919) %% 1000003) %% 100000 / 10 for i = 1..2n, the first n the
 // negatives (C = 0), the next n the positives (C = 1) shifted by 2,500.
@@ -80,6 +81,10 @@ void BM_CriterionPlotPaint(benchmark::State& state)
         state.SkipWithError("no graph");
         return;
     }
+    const auto& p = *static_cast<const CriterionPlotParams*>(GetGraphWindowState(window)->parameters);
+    state.counters["points"] = p.pointCount;
+    state.counters["curves"] = p.workingCount;
+    state.counters["cases"] = p.positiveCount + p.negativeCount;
     GraphBitmap bitmap(1200, 900);
     for (auto _ : state) bitmap.Paint(window);
     harness->CloseResultsWindows();

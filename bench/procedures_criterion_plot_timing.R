@@ -1,11 +1,11 @@
 # The peer of procedures_criterion_plot_bench.cpp on the same values:
-# x = ((1:(2 n)) * 7919) %% 1000003 %% 100000 / 10, n = 10^6, the first n
+# x = ((1:(2 n)) * 7919) %% 1000003 %% 100000 / 10, n = 5 x 10^5, the first n
 # the negatives and the next n the positives shifted by 2,500. Every
 # point's sensitivity and specificity, pROC::coords(roc(...), "all"), then
 # the expected cost (costs 1, 1, 0, 0) at 10, 20, 30, 40 and 50 % with
 # each minimum. Run by hand: Rscript bench/procedures_criterion_plot_timing.R
 suppressMessages(library(pROC))
-n <- 1e6
+n <- 5e5
 x <- ((1:(2 * n)) * 7919) %% 1000003 %% 100000 / 10
 neg <- x[1:n]
 pos <- x[(n + 1):(2 * n)] + 2500
