@@ -22,20 +22,8 @@ using P = CriterionPlotParams;
 
 constexpr double kLowest = -1.7976931348623157e308;
 constexpr double kHighest = 1.7976931348623157e308;
-// A log transformation met a value of 0 or below.
-constexpr int32_t kInvalidLogProblem = 1;
-
 int32_t g_pointLimit = kCriterionPlotPointLimit;
 P* g_computing = nullptr;
-
-void WriteShortGroupPage(const P& p, int32_t count, uint32_t groupLabelId)
-{
-    ShortReportRow rows[8] = {};
-    rows[0] = {WideView(p.variableName), IDS_LABEL_VARIABLE};
-    WriteNoDataReport(kCriterionPlotGraphType, IDS_CRITERION_PLOT_TITLE, count, true, 0, rows,
-                      ShortReportRow{WideView(p.filterText), IDS_LABEL_FILTER},
-                      ShortReportRow{WideView(p.classificationName), groupLabelId});
-}
 
 // The working list: the user's set slots and, when asked for, the sample
 // prevalence unless a slot is almost equal to it; ascending.
@@ -262,16 +250,13 @@ void FreeCriterionValuesPlotArrays(P& p)
 bool ReadCriterionValuesPlotData(P& p)
 {
     ClassifiedValues read;
-    const ClassifiedReading outcome =
-        ReadClassifiedValues(WideView(p.variableName), WideView(p.classificationName), WideView(p.filterText),
-                             p.classificationCoding, p.logTransform != 0, kCriterionPlotPositiveVector,
-                             kCriterionPlotNegativeVector, read);
+    const bool done = ReadClassifiedValuesOrReport(
+        WideView(p.variableName), WideView(p.classificationName), WideView(p.filterText), p.classificationCoding,
+        p.logTransform != 0, kCriterionPlotPositiveVector, kCriterionPlotNegativeVector, kCriterionPlotGraphType,
+        IDS_CRITERION_PLOT_TITLE, read);
     p.positiveCount = read.positiveCount;
     p.negativeCount = read.negativeCount;
-    if (outcome == ClassifiedReading::NotPositive)
-        WriteInvalidRowReportFor(kInvalidLogProblem, kCriterionPlotGraphType, IDS_CRITERION_PLOT_TITLE,
-                                 WideView(p.variableName), WideView(), read.invalidRow);
-    return outcome == ClassifiedReading::Done;
+    return done;
 }
 
 void WidenCriterionPlotRange(double value)
@@ -289,14 +274,10 @@ bool ComputeCriterionValuesPlot(P& p)
     p.pointCount = 0;
     NormalizeCriterionPlotPrevalences(p);
     if (!ReadCriterionValuesPlotData(p)) return false;
-    if (p.positiveCount < 2) {
-        WriteShortGroupPage(p, p.positiveCount, IDS_ILR_NO_POSITIVE_CASE);
+    if (ReportShortClassifiedGroup(WideView(p.variableName), WideView(p.classificationName), WideView(p.filterText),
+                                   p.positiveCount, p.negativeCount, kCriterionPlotGraphType,
+                                   IDS_CRITERION_PLOT_TITLE))
         return false;
-    }
-    if (p.negativeCount < 2) {
-        WriteShortGroupPage(p, p.negativeCount, IDS_ILR_NO_NEGATIVE_CASE);
-        return false;
-    }
     const int32_t kind = EffectiveCriterionPlotKind(p.plotKind);
     if (kind == kSensitivitySpecificityPlot) {
         p.valueMinimum = 0.0;
