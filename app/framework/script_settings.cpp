@@ -196,6 +196,10 @@ constexpr SettingShape kSettingShapes[] = {
     {S::FunctionPlotYFrom, F64, -2},
     {S::FunctionPlotYTo, F64, 2},
     {S::FunctionPlotAutomaticY, U8, 1},
+    {S::CriterionPlotConfidence, U32, 2},
+    {S::CriterionPlotKind, U32, 0},
+    {S::CriterionPlotRelativeCosts, U8, 0},
+    {S::CriterionPlotSamplePrevalence, U8, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

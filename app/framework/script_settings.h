@@ -185,6 +185,10 @@ enum class ScriptSetting : uint8_t {
     FunctionPlotYFrom,          // f64, -2
     FunctionPlotYTo,            // f64, 2
     FunctionPlotAutomaticY,     // u8, 1
+    CriterionPlotConfidence,    // u32, 2: the plot versus criterion values' limits, 0 none, 1 error bars, 2 bands
+    CriterionPlotKind,          // u32: its plotted quantity
+    CriterionPlotRelativeCosts, // u8
+    CriterionPlotSamplePrevalence, // u8, 1: the sample prevalence added to the prevalences
     Count
 };
 // The field's width and form: the slot refuses a field of another.

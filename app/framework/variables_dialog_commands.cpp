@@ -341,10 +341,10 @@ void ReadKindControls(HWND dialog, int32_t kind)
     case 35: {
         ReadName(dialog, F::Name(7), Id::Name7);
         SetDialogInt(F::Choice, Checked(dialog, 7382) ? 1 : Checked(dialog, 7383) ? 2 : 0);
-        constexpr int32_t kPlotted[] = {7040, 7041, 7042, 7043, 7157, 7381};
-        constexpr int32_t kCodes[] = {0, 1, 3, 4, 5, 6};
+        constexpr int32_t kPlotted[] = {7040, 7041, 7042, 7043, 7157, 7381, 24710};
+        constexpr int32_t kCodes[] = {0, 1, 3, 4, 5, 6, 2};
         int32_t option1 = 0;
-        for (int32_t n = 0; n < 6; ++n)
+        for (int32_t n = 0; n < 7; ++n)
             if (Checked(dialog, kPlotted[n])) {
                 option1 = kCodes[n];
                 break;
@@ -969,6 +969,19 @@ void OnBox7049Or7050(HWND dialog, int32_t kind, int32_t command)
 // them together.
 void HandleControlChange(HWND dialog, int32_t kind, int32_t command, int32_t notification)
 {
+    // Kind 35's likelihood-ratio button stands apart from the other six
+    // plot buttons: one of the seven is checked.
+    if (kind == 35) {
+        constexpr int32_t kPlotButtons[] = {C::Box7040, C::Box7041, C::Box7042, C::Box7043, C::Box7157, C::Box7381};
+        if (command == C::Box24710) {
+            for (int32_t id : kPlotButtons) CheckDlgButton(dialog, id, BST_UNCHECKED);
+            CheckDlgButton(dialog, C::Box24710, BST_CHECKED);
+            UpdateCriterionPlotEnabling(dialog);
+            return;
+        }
+        for (int32_t id : kPlotButtons)
+            if (command == id) CheckDlgButton(dialog, C::Box24710, BST_UNCHECKED);
+    }
     switch (command) {
     case C::Radio7101:
     case C::Radio7101 + 1:

@@ -222,8 +222,8 @@ void ShowSerialChoice(HWND dialog, int32_t choice)
     for (int32_t i = 0; i < 13; ++i) Check(dialog, kSerialRadios[i], choice == i + 1);
 }
 // Kind 35's plotted quantity: Option1 0, 1, 3, 4, 5, 6 in this order.
-constexpr int32_t kCriterionRadios[] = {7040, 7041, 7042, 7043, 7157, 7381};
-constexpr int32_t kCriterionCodes[] = {0, 1, 3, 4, 5, 6};
+constexpr int32_t kCriterionRadios[] = {7040, 7041, 7042, 7043, 7157, 7381, 24710};
+constexpr int32_t kCriterionCodes[] = {0, 1, 3, 4, 5, 6, 2};
 bool IsCriterionCode(int32_t code)
 {
     for (int32_t c : kCriterionCodes)
@@ -232,7 +232,7 @@ bool IsCriterionCode(int32_t code)
 }
 void ShowCriterionQuantity(HWND dialog, int32_t code)
 {
-    for (int32_t i = 0; i < 6; ++i) Check(dialog, kCriterionRadios[i], code == kCriterionCodes[i]);
+    for (int32_t i = 0; i < 7; ++i) Check(dialog, kCriterionRadios[i], code == kCriterionCodes[i]);
 }
 
 void SetUpOptionBlock(HWND dialog, int32_t kind)
@@ -1081,8 +1081,9 @@ void UpdateCriterionPlotEnabling(HWND dialog)
     else if (Checked(dialog, C::Box7043)) quantity = 4;
     else if (Checked(dialog, C::Box7157)) quantity = 5;
     else if (Checked(dialog, C::Box7381)) quantity = 6;
+    else if (Checked(dialog, C::Box24710)) quantity = 2;
     const bool ratio = Checked(dialog, C::Box7050);
-    for (int32_t id : {C::Box7381 + 1, C::Box7381 + 2, C::Box7381 + 3}) Enable(dialog, id, quantity == 0);
+    for (int32_t id : {C::Box7381 + 1, C::Box7381 + 2, C::Box7381 + 3}) Enable(dialog, id, quantity == 0 || quantity == 2);
     for (int32_t id : {C::Box7050, C::Number7045, C::Number7128}) Enable(dialog, id, quantity == 1);
     for (int32_t id : {C::Number7128 + 1, C::Number7128 + 2}) Enable(dialog, id, quantity == 1 && !ratio);
     const bool prevalence = quantity == 1 || quantity == 3 || quantity == 4 || quantity == 5;

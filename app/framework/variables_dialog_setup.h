@@ -32,6 +32,7 @@ constexpr int32_t Box7157 = 7157;
 constexpr int32_t Box7307 = 7307;
 constexpr int32_t Box7330 = 7330;
 constexpr int32_t Box7381 = 7381; // 7381 to 7388
+constexpr int32_t Box24710 = 24710; // the likelihood ratios of kind 35
 constexpr int32_t Box8509 = 8509;
 constexpr int32_t Bits7411 = 7411; // 7411 to 7416
 constexpr int32_t MethodList = 8504;

@@ -223,6 +223,12 @@ const SettingRow kSettingFields[] = {
     {S::FunctionPlotYFrom, &Options.FunctionPlotRange[2]},
     {S::FunctionPlotYTo, &Options.FunctionPlotRange[3]},
     {S::FunctionPlotAutomaticY, &Options.FunctionPlotFlag},
+    // The plot versus criterion values: confidence display, plot kind,
+    // relative costs and the sample prevalence.
+    {S::CriterionPlotConfidence, &Options.CriterionPlotValues[0]},
+    {S::CriterionPlotKind, &Options.CriterionPlotValues[1]},
+    {S::CriterionPlotRelativeCosts, &Options.CriterionPlotFlags[0]},
+    {S::CriterionPlotSamplePrevalence, &Options.CriterionPlotFlags[1]},
 };
 
 } // namespace

@@ -6,11 +6,20 @@
 
 #include "app/base/long_operation.h"
 #include "app/document/variables_list.h"
+#include "app/framework/short_reports.h"
+#include "app/graphs/graph_window.h"
+#include "app/procedures/common/value_coding_block.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/worksheet_store.h"
+#include "lang/anova_ids.h"
+#include "lang/framework_ids.h"
+#include "lang/worksheet_ids.h"
 
 namespace {
+
+// A log transformation met a value of 0 or below.
+constexpr int32_t kInvalidLogProblem = 1;
 
 struct Expressions {
     FactorExpression filter;
@@ -72,15 +81,59 @@ ClassifiedReading ReadClassifiedValues(WideView variable, WideView classificatio
 void ComposeClassifiedName(WideView variable, WideView classification, WideView filter, WideSpan name)
 {
     WCHAR label[kNameCapacity] = {};
+    GetVariableOrFilterLabel(kVariablesList, true, classification, WideSpan(label));
+    ComposeVariableItemName(variable, WideView(label), filter, name);
+}
+
+void ComposeVariableItemName(WideView variable, WideView part, WideView filter, WideSpan name)
+{
+    WCHAR label[kNameCapacity] = {};
     CopyString(name, WideView());
     GetVariableOrFilterLabel(kVariablesList, true, variable, WideSpan(label));
     AppendString(name, WideView(label));
     AppendString(name, WideView(u" - "));
-    GetVariableOrFilterLabel(kVariablesList, true, classification, WideSpan(label));
-    AppendString(name, WideView(label));
+    AppendString(name, part);
     label[0] = 0;
     GetVariableOrFilterLabel(kFiltersList, true, filter, WideSpan(label));
     if (label[0] == 0) return;
     AppendString(name, WideView(u", "));
     AppendString(name, WideView(label));
+}
+
+bool ReadClassifiedValuesOrReport(WideView variable, WideView classification, WideView filter,
+                                  const ValueCodingTable& coding, bool logTransform, int32_t positiveVector,
+                                  int32_t negativeVector, int32_t reportId, uint32_t titleId, ClassifiedValues& read)
+{
+    const ClassifiedReading outcome = ReadClassifiedValues(variable, classification, filter, coding, logTransform,
+                                                           positiveVector, negativeVector, read);
+    if (outcome == ClassifiedReading::NotPositive)
+        WriteInvalidRowReportFor(kInvalidLogProblem, reportId, titleId, variable, WideView(), read.invalidRow);
+    return outcome == ClassifiedReading::Done;
+}
+
+bool ReportShortClassifiedGroup(WideView variable, WideView classification, WideView filter, int32_t positiveCount,
+                                int32_t negativeCount, int32_t reportId, uint32_t titleId)
+{
+    const bool positivesShort = positiveCount < 2;
+    if (!positivesShort && negativeCount >= 2) return false;
+    ShortReportRow rows[8] = {};
+    rows[0] = {variable, IDS_LABEL_VARIABLE};
+    WriteNoDataReport(reportId, titleId, positivesShort ? positiveCount : negativeCount, true, 0, rows,
+                      ShortReportRow{filter, IDS_LABEL_FILTER},
+                      ShortReportRow{classification, positivesShort ? IDS_ILR_NO_POSITIVE_CASE : IDS_ILR_NO_NEGATIVE_CASE});
+    return true;
+}
+
+const void* ClassifiedWindowRecord(HWND window)
+{
+    GraphWindowState* state = window ? GetGraphWindowState(window) : nullptr;
+    return state ? state->parameters : nullptr;
+}
+
+void StoreCodingOfWindowItem(HWND window, uint32_t offset, const ValueCodingTable& coding)
+{
+    GraphWindowState* state = window ? GetGraphWindowState(window) : nullptr;
+    SavedAnalysis* item = state ? state->savedAnalysis : nullptr;
+    if (!item || !item->blob || item->packed) return;
+    StoreValueCoding(item->blob, item->blobSize, offset, coding);
 }

@@ -12,6 +12,7 @@
 
 #include "app/base/bounded_strings.h"
 #include "app/formula/formula_evaluation.h"
+#include "platform/types.h"
 
 enum class ClassifiedReading : uint8_t {
     Done,
@@ -37,3 +38,31 @@ ClassifiedReading ReadClassifiedValues(WideView variable, WideView classificatio
 // classification, each by its label, and ", " the filter's label when that
 // is not empty (each label falling back to the text).
 void ComposeClassifiedName(WideView variable, WideView classification, WideView filter, WideSpan name);
+// The same with a given text in place of the classification's label.
+void ComposeVariableItemName(WideView variable, WideView part, WideView filter, WideSpan name);
+
+// The reading step of a graph over such values: ReadClassifiedValues, and
+// when a value of 0 or below met the log transformation, the invalid-row
+// page naming its row under the report code and title. True when the
+// reading got through.
+bool ReadClassifiedValuesOrReport(WideView variable, WideView classification, WideView filter,
+                                  const ValueCodingTable& coding, bool logTransform, int32_t positiveVector,
+                                  int32_t negativeVector, int32_t reportId, uint32_t titleId, ClassifiedValues& read);
+// The no-data page of a group with fewer than 2 cases: the first of the
+// positive and negative counts below 2, under the report code and title;
+// false when both groups have 2 cases or more (no page).
+bool ReportShortClassifiedGroup(WideView variable, WideView classification, WideView filter, int32_t positiveCount,
+                                int32_t negativeCount, int32_t reportId, uint32_t titleId);
+// The parameter record of a graph window; none without one.
+const void* ClassifiedWindowRecord(HWND window);
+// The coding into the block of the saved item a graph window keeps, at
+// the offset (nothing without an item or for a packed one).
+void StoreCodingOfWindowItem(HWND window, uint32_t offset, const ValueCodingTable& coding);
+// The record's own coding, or that of the window's record when none is
+// given.
+template <typename Record>
+void StoreRecordCodingOfWindow(HWND window, uint32_t offset, const Record* record)
+{
+    if (!record) record = static_cast<const Record*>(ClassifiedWindowRecord(window));
+    if (record) StoreCodingOfWindowItem(window, offset, record->classificationCoding);
+}

@@ -63,14 +63,7 @@ void RestoreScales(void* record, GraphRecord& graph)
 }
 
 // The coding goes into the block of the item the window keeps.
-void StoreCodingOfWindow(HWND window, const P* p)
-{
-    GraphWindowState* state = window ? GetGraphWindowState(window) : nullptr;
-    SavedAnalysis* item = state ? state->savedAnalysis : nullptr;
-    if (!item || !item->blob || item->packed) return;
-    if (!p) p = static_cast<const P*>(state->parameters);
-    if (p) StoreValueCoding(item->blob, item->blobSize, B::Coding, p->classificationCoding);
-}
+void StoreCodingOfWindow(HWND window, const P* p) { StoreRecordCodingOfWindow(window, B::Coding, p); }
 
 } // namespace
 

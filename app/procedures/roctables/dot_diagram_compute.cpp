@@ -22,18 +22,6 @@ namespace {
 
 using P = DotDiagramParams;
 
-// A log transformation met a value of 0 or below.
-constexpr int32_t kInvalidLogProblem = 1;
-
-void WriteShortGroupPage(const P& p, int32_t count, uint32_t groupLabelId)
-{
-    ShortReportRow rows[8] = {};
-    rows[0] = {WideView(p.variableName), IDS_LABEL_VARIABLE};
-    WriteNoDataReport(kDotDiagramGraphType, IDS_DOT_DIAGRAM_TITLE, count, true, 0, rows,
-                      ShortReportRow{WideView(p.filterText), IDS_LABEL_FILTER},
-                      ShortReportRow{WideView(p.classificationName), groupLabelId});
-}
-
 // Elements 0..n of the work vector into a new array; none without memory.
 double* CopyOut(int32_t vector, int32_t n)
 {
@@ -63,16 +51,13 @@ void FreeInteractiveDotDiagramArrays(P& p)
 bool ReadInteractiveDotDiagramData(P& p)
 {
     ClassifiedValues read;
-    const ClassifiedReading outcome =
-        ReadClassifiedValues(WideView(p.variableName), WideView(p.classificationName), WideView(p.filterText),
-                             p.classificationCoding, p.logTransform != 0, kDotDiagramPositiveVector,
-                             kDotDiagramNegativeVector, read);
+    const bool done = ReadClassifiedValuesOrReport(
+        WideView(p.variableName), WideView(p.classificationName), WideView(p.filterText), p.classificationCoding,
+        p.logTransform != 0, kDotDiagramPositiveVector, kDotDiagramNegativeVector, kDotDiagramGraphType,
+        IDS_DOT_DIAGRAM_TITLE, read);
     p.positiveCount = read.positiveCount;
     p.negativeCount = read.negativeCount;
-    if (outcome == ClassifiedReading::NotPositive)
-        WriteInvalidRowReportFor(kInvalidLogProblem, kDotDiagramGraphType, IDS_DOT_DIAGRAM_TITLE,
-                                 WideView(p.variableName), WideView(), read.invalidRow);
-    return outcome == ClassifiedReading::Done;
+    return done;
 }
 
 bool ComputeInteractiveDotDiagram(P& p)
@@ -81,14 +66,9 @@ bool ComputeInteractiveDotDiagram(P& p)
     FreeInteractiveDotDiagramArrays(p);
     p.computed = 0;
     if (!ReadInteractiveDotDiagramData(p)) return false;
-    if (p.positiveCount < 2) {
-        WriteShortGroupPage(p, p.positiveCount, IDS_ILR_NO_POSITIVE_CASE);
+    if (ReportShortClassifiedGroup(WideView(p.variableName), WideView(p.classificationName), WideView(p.filterText),
+                                   p.positiveCount, p.negativeCount, kDotDiagramGraphType, IDS_DOT_DIAGRAM_TITLE))
         return false;
-    }
-    if (p.negativeCount < 2) {
-        WriteShortGroupPage(p, p.negativeCount, IDS_ILR_NO_NEGATIVE_CASE);
-        return false;
-    }
     if (!SortWorkVectorValuesOnly(kDotDiagramPositiveVector, p.positiveCount) ||
         !SortWorkVectorValuesOnly(kDotDiagramNegativeVector, p.negativeCount))
         return false;

@@ -1,6 +1,7 @@
 #include "app/procedures/roctables/roctables_registry.h"
 
 #include "app/procedures/roctables/cochran_q_test.h"
+#include "app/procedures/roctables/criterion_plot.h"
 #include "app/procedures/roctables/cronbach_alpha.h"
 #include "app/procedures/roctables/dot_diagram.h"
 #include "app/procedures/roctables/independent_roc_comparison.h"
@@ -53,6 +54,9 @@ constexpr ProcedureRegistryRow kRows[] = {
     // The interactive dot diagram: the menu only, no script keyword.
     {"RunInteractiveDotDiagram", ID_GRAPHS_INTERACTIVE_DOT_DIAGRAM, 0, nullptr, "RegisterInteractiveDotDiagram",
      RegisterInteractiveDotDiagram, MenuOnlyEntry<RunInteractiveDotDiagram>, 0, nullptr, &kDotDiagramSpec},
+    // The plot versus criterion values: the menu only, no script keyword.
+    {"RunCriterionValuesPlot", ID_GRAPHS_PLOT_VERSUS_CRITERION_VALUES, 0, nullptr, "RegisterCriterionValuesPlot",
+     RegisterCriterionValuesPlot, MenuOnlyEntry<RunCriterionValuesPlot>, 0, nullptr, &kCriterionPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("ROC curves, tables and reliability tests", kRows);

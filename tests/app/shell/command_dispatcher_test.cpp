@@ -277,6 +277,7 @@ const std::set<uint32_t> kBuiltControlChart = {ID_GRAPHS_CONTROL_CHART};
 const std::set<uint32_t> kBuiltIndependentRocComparison = {ID_STATISTICS_COMPARISON_OF_INDEPENDENT_ROC_CURVES};
 const std::set<uint32_t> kBuiltInteractiveDotDiagram = {ID_GRAPHS_INTERACTIVE_DOT_DIAGRAM};
 const std::set<uint32_t> kBuiltLineGraphs = {ID_GRAPHS_MULTIPLE_LINE_GRAPH, ID_GRAPHS_FUNCTION_PLOT};
+const std::set<uint32_t> kBuiltCriterionValuesPlot = {ID_GRAPHS_PLOT_VERSUS_CRITERION_VALUES};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -326,6 +327,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltInteractiveDotDiagram.count(row.id)) continue;
         if (kBuiltMultipleComparisonGraph.count(row.id)) continue;
         if (kBuiltLineGraphs.count(row.id)) continue;
+        if (kBuiltCriterionValuesPlot.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
