@@ -460,6 +460,72 @@ TEST_F(MetaAnalysisReports, TheMenuCommandsOpenTheirDialogs)
     }
 }
 
+// The graph parameters of a line go through the remembered settings into
+// the saved block (the pooled rows by their toggling rule); no dialog
+// opens, and the page is the kind's.
+TEST_F(MetaAnalysisReports, GraphParametersReachTheBlock)
+{
+    struct Case
+    {
+        const char* what;
+        int kind;
+        std::vector<Parameter> graph;
+        int pooledRows;
+    };
+    const std::vector<Parameter> every = {{u"FORESTPLOT", u"1"},
+                                          {u"FORESTRELATIVEMARKERSIZE", u"1"},
+                                          {u"FORESTDIAMONDS", u"1"},
+                                          {u"FORESTPLOTRANDOMWEIGHTS", u"1"},
+                                          {u"PLOTPOOLEDEFFECTSFIXED", u"1"},
+                                          {u"PLOTPOOLEDEFFECTSRANDOM", u"1"},
+                                          {u"FUNNELPLOT", u"1"}};
+    const Case cases[] = {
+        {"relative risk, both pooled rows", kMetaRelativeRisk, every, 0},
+        {"risk difference, both pooled rows", kMetaRiskDifference, every, 0},
+        {"odds ratio, the fixed row", kMetaOddsRatio, {{u"FORESTPLOT", u"1"}, {u"PLOTPOOLEDEFFECTSFIXED", u"1"}}, 1},
+    };
+    for (const Case& c : cases) {
+        for (ScriptSetting s : {ScriptSetting::ForestPlot, ScriptSetting::ForestMarkerSizeByWeight,
+                                ScriptSetting::ForestDiamonds, ScriptSetting::ForestRandomWeights,
+                                ScriptSetting::FunnelPlot, ScriptSetting::PooledEffects})
+            WriteScriptSetting(s, 0);
+        std::vector<Parameter> line = Line(c.kind);
+        line.insert(line.end(), c.graph.begin(), c.graph.end());
+        RunIntoCapture(u"METAANALYSIS", line);
+        EXPECT_TRUE(capture.unansweredDialogs.empty()) << c.what;
+        const CapturedPage& page = LastCapturedPage();
+        ASSERT_NE(page.parsed.FindRow(u"Total (random effects)"), nullptr) << c.what;
+        ASSERT_EQ(page.blob.size(), kMetaAnalysisBlockSize) << c.what;
+        const bool all = c.graph.size() == every.size();
+        EXPECT_EQ(page.blob[B::ShowForestPlot], 1) << c.what;
+        EXPECT_EQ(page.blob[B::MarkerSizeByWeight], all ? 1 : 0) << c.what;
+        EXPECT_EQ(page.blob[B::PooledAsDiamonds], all ? 1 : 0) << c.what;
+        EXPECT_EQ(page.blob[B::MarkerRandomWeights], all ? 1 : 0) << c.what;
+        EXPECT_EQ(page.blob[B::ShowFunnelPlot], all ? 1 : 0) << c.what;
+        EXPECT_EQ(page.blob[B::PooledRowsShown], c.pooledRows) << c.what;
+        EXPECT_EQ(page.blob[B::MetaKind], c.kind) << c.what;
+        // The graph records stay empty until the graph windows are built.
+        for (uint32_t at = B::ForestGraph; at < B::ForestGraph + 2 * B::GraphRecordSize; ++at)
+            ASSERT_EQ(page.blob[at], 0) << c.what << " " << at;
+        harness().CloseResultsWindows();
+    }
+    for (ScriptSetting s : {ScriptSetting::ForestPlot, ScriptSetting::ForestMarkerSizeByWeight,
+                            ScriptSetting::ForestDiamonds, ScriptSetting::ForestRandomWeights,
+                            ScriptSetting::FunnelPlot, ScriptSetting::PooledEffects})
+        WriteScriptSetting(s, 0);
+}
+
+// A re-run with its dialog cancelled shows nothing and leaves nothing.
+TEST_F(MetaAnalysisReports, ACancelledEditShowsNothing)
+{
+    const CapturedPage first = RunKind(kMetaOddsRatio);
+    ASSERT_TRUE(first.item.has_value());
+    RunCapture run;
+    EXPECT_FALSE(harness().Rerun(*first.item, first.blob, true, run));
+    EXPECT_TRUE(run.pages.empty());
+    EXPECT_EQ(run.unansweredDialogs, std::vector<uint32_t>{IDD_VARS_META_ANALYSIS});
+}
+
 TEST_F(MetaAnalysisReports, TheDescriptorsHaveNoFaults)
 {
     for (const ProcedureSpec& spec : kMetaKindSpecs)
