@@ -1,4 +1,4 @@
-# The peer of procedures_meta_analysis_line_bench.cpp: the odds ratios of
+# The peer of the line benchmark of procedures_meta_analysis_bench.cpp: the odds ratios of
 # 10^5 studies (escalc with the 0.5 correction of zero cells), their
 # Mantel-Haenszel pooling (rma.mh) with metafor, and the DerSimonian-Laird
 # random effects: rma(yi, vi, method = "DL") builds a k x k matrix (74.5 GB

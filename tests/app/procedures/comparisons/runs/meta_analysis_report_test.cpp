@@ -20,6 +20,7 @@
 #include "app/procedures/comparisons/meta_analysis_record.h"
 #include "lang/comparisons_ids.h"
 #include "lang/framework_ids.h"
+#include "tests/app/procedures/comparisons/runs/family_fixtures.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
 #include <cmath>
@@ -37,17 +38,6 @@ using namespace procedure_harness;
 namespace B = MetaAnalysisBlob;
 
 constexpr double kNone = 1.7976931348623157e308;
-
-std::string ReadData(const char* name)
-{
-    std::string folder = QV_TEST_DATA_DIR;
-    folder.erase(folder.rfind("/runs/data"));
-    std::ifstream in(folder + "/data/" + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::u16string Number(double x, int32_t digits)
 {
@@ -154,7 +144,7 @@ protected:
     void SetUp() override
     {
         ProcedureTest::SetUp();
-        ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadData("meta_binary.csv")));
+        ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadFixture("meta_binary.csv")));
     }
     const CapturedPage& RunKind(int kind, std::u16string filter = u"keep=1")
     {
@@ -264,11 +254,11 @@ TEST_F(MetaAnalysisReports, TheKindsPagesEqualR)
 // 200 studies: each row against the table R wrote.
 TEST_F(MetaAnalysisReports, TwoHundredStudiesEqualR)
 {
-    ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadData("meta_binary200.csv")));
+    ASSERT_TRUE(harness().BuildWorksheetFromCsv(ReadFixture("meta_binary200.csv")));
     const CapturedPage& page = RunKind(kMetaOddsRatio, u"");
     ASSERT_FALSE(page.html.empty());
-    const std::string expected = ReadData("meta_binary200_expected.csv");
-    const std::string counts = ReadData("meta_binary200.csv");
+    const std::string expected = ReadFixture("meta_binary200_expected.csv");
+    const std::string counts = ReadFixture("meta_binary200.csv");
     std::istringstream rows(expected), data(counts);
     std::string line, row;
     std::getline(rows, line);
@@ -354,7 +344,9 @@ TEST_F(MetaAnalysisReports, TooFewStudiesGiveTheNoDataPage)
         EXPECT_EQ(page.parsed.FindRow(u"Total (fixed effects)"), nullptr) << c.what;
         EXPECT_FALSE(page.item.has_value()) << c.what;
         EXPECT_NE(cells.find(Utf8(c.line[0].value)), std::string::npos) << c.what << "\n" << cells;
-        if (c.title) EXPECT_NE(page.html.find(Utf8(c.title)), std::string::npos) << c.what;
+        if (c.title) {
+            EXPECT_NE(page.html.find(Utf8(c.title)), std::string::npos) << c.what;
+        }
         EXPECT_NE(cells.find(Utf8(c.count)), std::string::npos) << c.what << "\n" << cells;
         EXPECT_EQ(harness().CellText(3, 2), before) << c.what;
         harness().CloseResultsWindows();
