@@ -18,6 +18,8 @@
 #include "app/probability/p_value_text.h"
 #include "app/procedures/comparisons/meta_analysis.h"
 #include "app/procedures/comparisons/meta_analysis_record.h"
+#include "lang/descriptive_ids.h"
+#include "platform/dialog_testing.h"
 #include "lang/comparisons_ids.h"
 #include "lang/framework_ids.h"
 #include "tests/app/procedures/comparisons/runs/family_fixtures.h"
@@ -516,6 +518,32 @@ TEST_F(MetaAnalysisReports, ACancelledEditShowsNothing)
     EXPECT_FALSE(harness().Rerun(*first.item, first.blob, true, run));
     EXPECT_TRUE(run.pages.empty());
     EXPECT_EQ(run.unansweredDialogs, std::vector<uint32_t>{IDD_VARS_META_ANALYSIS});
+}
+
+// An edit confirmed with OK runs the dialog's names and rewrites the block:
+// the groups swapped give the reciprocal odds ratio (escalc's exp(-yi)).
+TEST_F(MetaAnalysisReports, AnEditRewritesTheBlock)
+{
+    const CapturedPage first = RunKind(kMetaOddsRatio);
+    ASSERT_TRUE(first.item.has_value());
+    QvAnswerDialog(IDD_VARS_META_ANALYSIS);
+    QvAnswerSetText(IDC_VARS_NAME_2, reinterpret_cast<LPCWSTR>(u"n2"));
+    QvAnswerSetText(IDC_VARS_NAME_3, reinterpret_cast<LPCWSTR>(u"e2"));
+    QvAnswerSetText(IDC_VARS_NAME_4, reinterpret_cast<LPCWSTR>(u"n1"));
+    QvAnswerSetText(IDC_VARS_NAME_5, reinterpret_cast<LPCWSTR>(u"e1"));
+    QvAnswerPress(IDOK);
+    RunCapture run;
+    ASSERT_TRUE(harness().Rerun(*first.item, first.blob, true, run));
+    ASSERT_NE(run.LastPage(), nullptr);
+    const CapturedPage& page = *run.LastPage();
+    const auto* alpha = page.parsed.FindRow(u"Alpha");
+    ASSERT_NE(alpha, nullptr) << page.parsed.CellsText();
+    EXPECT_EQ((*alpha)[1], u"20/98");
+    EXPECT_EQ((*alpha)[3], Number(1 / 0.53181818181818163, 3));
+    ASSERT_EQ(page.blob.size(), kMetaAnalysisBlockSize);
+    EXPECT_EQ(page.blob[B::FirstDataVariable], u'n');
+    EXPECT_EQ(page.blob[B::FirstDataVariable + 2], u'2');
+    EXPECT_EQ(page.item->id, first.item->id);
 }
 
 TEST_F(MetaAnalysisReports, TheDescriptorsHaveNoFaults)
