@@ -272,6 +272,12 @@ const std::set<uint32_t> kBuiltLogisticRegression = {ID_STATISTICS_LOGISTIC_REGR
 const std::set<uint32_t> kBuiltKaplanMeierSurvival = {ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS};
 const std::set<uint32_t> kBuiltReliabilityTests = {ID_STATISTICS_COCHRANS_Q_TEST, ID_STATISTICS_CRONBACHS_ALPHA};
 const std::set<uint32_t> kBuiltRocCurveComparison = {ID_STATISTICS_COMPARISON_OF_ROC_CURVES};
+// Every kind opens its dialog; the kinds not built yet end on their stand-in.
+const std::set<uint32_t> kBuiltMetaAnalysis = {
+    ID_STATISTICS_META_ANALYSIS_ODDS_RATIO,       ID_STATISTICS_META_ANALYSIS_CONTINUOUS_MEASURE,
+    ID_STATISTICS_META_ANALYSIS_CORRELATION,      ID_STATISTICS_META_ANALYSIS_PROPORTION,
+    ID_STATISTICS_META_ANALYSIS_RELATIVE_RISK,    ID_STATISTICS_META_ANALYSIS_RISK_DIFFERENCE,
+    ID_STATISTICS_META_ANALYSIS_AREA_UNDER_ROC_CURVE, ID_STATISTICS_META_ANALYSIS_GENERIC};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -316,6 +322,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltKaplanMeierSurvival.count(row.id)) continue;
         if (kBuiltReliabilityTests.count(row.id)) continue;
         if (kBuiltRocCurveComparison.count(row.id)) continue;
+        if (kBuiltMetaAnalysis.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
