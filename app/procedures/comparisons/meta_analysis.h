@@ -11,6 +11,8 @@
 #include "app/base/bounded_strings.h"
 #include "app/document/saved_analyses.h"
 #include "app/procedures/comparisons/meta_analysis_record.h"
+#include "app/procedures/comparisons/meta_analysis_report.h"
+#include "platform/types.h"
 
 #include <cstdint>
 
@@ -46,8 +48,38 @@ constexpr uint32_t GraphRecordSize = 11632;
 // forest and funnel plot settings.
 extern const ProcedureSpec kMetaOddsRatioSpec;
 extern const ProcedureSpec kMetaAnalysisSpec;
-// The descriptor of the record's kind.
+// The descriptors of the eight kinds (row k - 1 is kind k): the kind's
+// type, variables dialog, title and help over its layout.
+extern const ProcedureSpec kMetaKindSpecs[kMetaKindCount];
+// The descriptor of the record's kind (kMetaAnalysisSpec outside 1..8).
 const ProcedureSpec& MetaAnalysisSpecFor(int32_t kind);
+
+// The run entry: a menu command with its kind (1..8) opens the kind's
+// variables dialog; a script line "METAANALYSIS" (kind 0) takes the kind
+// from CTRL_TYPE + 1, the study variable from VARIABLE1, the data variables
+// from COVARIATE1..6, the filter and LOG, and opens no dialog. The page,
+// and the saved analysis of the run.
+void RunMetaAnalysis(bool fromScript, int32_t kind);
+// The re-run of a saved meta-analysis of any of the eight types (the type
+// decides the kind): the results window, or none (the item is then the
+// caller's).
+HWND RerunMetaAnalysis(SavedAnalysis*& item, bool edit);
+// Files the re-run under the types 1000, 1020, 1010, 1012, 1014, 1016,
+// 1018 and 1022.
+void RegisterMetaAnalysis();
+// The dialog step of the record's kind: false when the user cancelled.
+bool AskMetaAnalysisVariables(MetaAnalysisRecord& record);
+// The long operation, the data stamp and ComputeMetaAnalysis: true with
+// two studies or more. With fewer, and with too few variables named, the
+// page of too few studies (graphs suppressed); false without a page after
+// an invalid-row page, a stop or when memory ran out.
+bool PerformMetaAnalysis(MetaAnalysisRecord& record);
+
+// The forest and funnel plot windows over a computed record after its
+// page (recalled: a re-run). Not built yet: each opens nothing, answers
+// none and leaves the item with the caller.
+HWND OpenMetaForestPlot(MetaAnalysisRecord& record, SavedAnalysis*& item, bool recalled);
+HWND OpenMetaFunnelPlot(MetaAnalysisRecord& record, SavedAnalysis*& item, bool recalled);
 
 // Compiles the variables, presets the results and calls the kind: true when
 // the kind's compute routine succeeded (the study list and pooled figures

@@ -90,7 +90,8 @@ struct MetaAnalysisRecord
     WCHAR DataVariables[kMetaDataSlots][kNameCapacity];
     WCHAR Filter[kNameCapacity];
     HWND PopupWindow;
-    uint32_t ResultTick;
+    // When the studies were read (TakeDataStamp), for the graphs' pop-ups.
+    uint64_t ResultTick;
     MetaStudy* StudyList;
     uint8_t ShowForestPlot;
     uint8_t SuppressGraphs;
@@ -102,6 +103,8 @@ struct MetaAnalysisRecord
     int32_t PooledRowsShown;
     uint8_t LogEstimates;
     uint8_t ShowFunnelPlot;
+    // The page's width, which the report sets by kind and report language.
+    int32_t ReportWidth;
 };
 
 // One row of the kinds table.

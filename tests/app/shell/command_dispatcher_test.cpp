@@ -278,6 +278,12 @@ const std::set<uint32_t> kBuiltIndependentRocComparison = {ID_STATISTICS_COMPARI
 const std::set<uint32_t> kBuiltInteractiveDotDiagram = {ID_GRAPHS_INTERACTIVE_DOT_DIAGRAM};
 const std::set<uint32_t> kBuiltLineGraphs = {ID_GRAPHS_MULTIPLE_LINE_GRAPH, ID_GRAPHS_FUNCTION_PLOT};
 const std::set<uint32_t> kBuiltCriterionValuesPlot = {ID_GRAPHS_PLOT_VERSUS_CRITERION_VALUES};
+// Every kind opens its dialog; the kinds not built yet end on their stand-in.
+const std::set<uint32_t> kBuiltMetaAnalysis = {
+    ID_STATISTICS_META_ANALYSIS_ODDS_RATIO,       ID_STATISTICS_META_ANALYSIS_CONTINUOUS_MEASURE,
+    ID_STATISTICS_META_ANALYSIS_CORRELATION,      ID_STATISTICS_META_ANALYSIS_PROPORTION,
+    ID_STATISTICS_META_ANALYSIS_RELATIVE_RISK,    ID_STATISTICS_META_ANALYSIS_RISK_DIFFERENCE,
+    ID_STATISTICS_META_ANALYSIS_AREA_UNDER_ROC_CURVE, ID_STATISTICS_META_ANALYSIS_GENERIC};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -328,6 +334,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltMultipleComparisonGraph.count(row.id)) continue;
         if (kBuiltLineGraphs.count(row.id)) continue;
         if (kBuiltCriterionValuesPlot.count(row.id)) continue;
+        if (kBuiltMetaAnalysis.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

@@ -18,6 +18,7 @@
 #include "app/procedures/comparisons/meta_analysis.h"
 #include "app/procedures/comparisons/meta_analysis_pooling.h"
 #include "app/procedures/comparisons/meta_analysis_record.h"
+#include "tests/app/procedures/comparisons/runs/family_fixtures.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 
 #include <cmath>
@@ -35,17 +36,6 @@ using namespace procedure_harness;
 using R = MetaAnalysisRecord;
 
 constexpr double kMissing = 1.7976931348623157e308;
-
-std::string ReadFixture(const char* name)
-{
-    std::string folder = QV_TEST_DATA_DIR;
-    folder.erase(folder.rfind("/runs/data"));
-    std::ifstream in(folder + "/data/" + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void SetName(WCHAR (&slot)[kNameCapacity], std::u16string_view text)
 {

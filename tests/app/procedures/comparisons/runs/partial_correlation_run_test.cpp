@@ -26,6 +26,7 @@
 #include "app/procedures/comparisons/partial_correlation.h"
 #include "lang/framework_ids.h"
 #include "platform/user.h"
+#include "tests/app/procedures/comparisons/runs/family_fixtures.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
 #include "tests/app/procedures/harness/report_cells.h"
 
@@ -33,18 +34,6 @@ namespace {
 
 using namespace procedure_harness;
 using R = PartialCorrelationRecord;
-
-std::string ReadFixture(const char* name)
-{
-    // The fixtures are the family's, in the data folder beside runs/.
-    std::string folder = QV_TEST_DATA_DIR;
-    folder.erase(folder.rfind("/runs/data"));
-    std::ifstream in(folder + "/data/" + name);
-    EXPECT_TRUE(in.good()) << name;
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // ../r/partial_correlation.R: 25 cases near 10^8 with unit spread.
 const std::vector<double> kBigX = {100000000.70127669, 99999999.778926894, 100000000.91979827, 99999999.781756833, 100000000.77014714, 100000000.97113685, 99999999.418280795, 99999998.334408015, 99999996.612509459, 100000000.80615093, 100000000.26794446, 100000000.50887963, 99999998.24058263, 99999998.159779906, 99999999.91195412, 99999998.58522594, 100000000.15545069, 100000001.55849791, 100000001.17519963, 99999998.455150977, 99999998.650743678, 100000000.83586633, 100000000.64792173, 99999999.615611061, 100000000.86051528};
