@@ -20,7 +20,7 @@ void BM_DiagnosticTestOfTwoBillion(benchmark::State& state)
         benchmark::DoNotOptimize(r.negativeValue.upper);
     }
 }
-BENCHMARK(BM_DiagnosticTestOfTwoBillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DiagnosticTestOfTwoBillion)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 // A table whose area has a non-whole x = area N.
 void BM_DiagnosticTestWithAFractionalArea(benchmark::State& state)
@@ -30,6 +30,6 @@ void BM_DiagnosticTestWithAFractionalArea(benchmark::State& state)
         benchmark::DoNotOptimize(r.area.lower);
     }
 }
-BENCHMARK(BM_DiagnosticTestWithAFractionalArea)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DiagnosticTestWithAFractionalArea)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 } // namespace

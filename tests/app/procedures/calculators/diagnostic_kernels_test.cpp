@@ -20,9 +20,6 @@ namespace {
 
 constexpr double kNone = kMissingReal;
 constexpr double kClosed = 1e-10;
-// The exact limits come from a bisection on the binomial tail that stops
-// within 1e-7 of the target probability.
-constexpr double kExact = 1e-6;
 
 void ExpectNear(double actual, double expected, double relative, const char* what)
 {
@@ -45,12 +42,12 @@ TEST(DiagnosticTestKernel, StatisticsOfTablesEqualR)
 {
     {
         const DiagnosticTestResult r = ComputeDiagnosticTest(90, 20, 10, 80, kNone);
-        ExpectEstimate(r.sensitivity, 0.9, 0.82377740225997726, 0.9509953107785141, kExact, "sensitivity");
-        ExpectEstimate(r.specificity, 0.8, 0.70815731091137195, 0.87334444789804408, kExact, "specificity");
-        ExpectEstimate(r.area, 0.85, 0.7928412963314494, 0.89645047647813747, kExact, "area");
+        ExpectEstimate(r.sensitivity, 0.9, 0.82377740225997726, 0.9509953107785141, kClosed, "sensitivity");
+        ExpectEstimate(r.specificity, 0.8, 0.70815731091137195, 0.87334444789804408, kClosed, "specificity");
+        ExpectEstimate(r.area, 0.85, 0.7928412963314494, 0.89645047647813747, kClosed, "area");
         ExpectEstimate(r.positiveRatio, 4.5, 3.0242715265035418, 6.6958273496730909, kClosed, "LR+");
         ExpectEstimate(r.negativeRatio, 0.125, 0.06886878375114501, 0.22688073099214867, kClosed, "LR-");
-        ExpectEstimate(r.prevalence, 0.5, 0.42865843090683214, 0.57134156909316779, kExact, "prevalence");
+        ExpectEstimate(r.prevalence, 0.5, 0.42865843090683214, 0.57134156909316779, kClosed, "prevalence");
         ExpectEstimate(r.positiveValue, 0.81818181818181813, 0.7515078211263635, 0.87005945500551306, kClosed, "PPV");
         ExpectEstimate(r.negativeValue, 0.888888888888889, 0.81507515338620109, 0.93556853301538737, kClosed, "NPV");
     }
@@ -64,11 +61,26 @@ TEST(DiagnosticTestKernel, StatisticsOfTablesEqualR)
     {
         // x = area N not whole: qbeta written out.
         const DiagnosticTestResult r = ComputeDiagnosticTest(37, 8, 5, 50, kNone);
-        ExpectEstimate(r.area, 0.87151067323481113, 0.78973485787116027, 0.93006912070469627, kExact, "area");
+        ExpectEstimate(r.area, 0.87151067323481113, 0.78973485787116027, 0.93006912070469627, kClosed, "area");
         ExpectEstimate(r.positiveRatio, 6.3869047619047592, 3.3244804720179917, 12.270354054111863, kClosed, "LR+");
         ExpectEstimate(r.negativeRatio, 0.13809523809523813, 0.060268948413131886, 0.31641990256503832, kClosed,
                        "LR-");
     }
+}
+
+// N = 2 * 10^9 over the cells, each limit by qbeta as binom.test(x,
+// n)$conf.int has it (bench/procedures_diagnostic_calculators_timing.R).
+TEST(DiagnosticTestKernel, TablesOfTwoBillionCasesEqualR)
+{
+    const DiagnosticTestResult r = ComputeDiagnosticTest(900000000, 200000000, 100000000, 800000000, kNone);
+    ExpectEstimate(r.sensitivity, 0.9, 0.89998140449126829, 0.90001859319320443, kClosed, "sensitivity");
+    ExpectEstimate(r.specificity, 0.8, 0.79997520683041379, 0.80002479143295624, kClosed, "specificity");
+    ExpectEstimate(r.area, 0.85, 0.84998435018601659, 0.85001564880095515, kClosed, "area");
+    ExpectEstimate(r.prevalence, 0.5, 0.49997808668649885, 0.5000219133135011, kClosed, "prevalence");
+    ExpectNear(r.positiveRatio.value, 4.5000000000000009, kClosed, "LR+");
+    // x = area N = 1400000000.5.
+    const DiagnosticTestResult f = ComputeDiagnosticTest(700000001, 300000000, 299999999, 700000000, kNone);
+    ExpectEstimate(f.area, (0.700000001 + 0.7) / 2, 0.69997991630613243, 0.70002008411499683, kClosed, "area");
 }
 
 TEST(DiagnosticTestKernel, UndefinedStatisticsAreMissing)
@@ -100,7 +112,7 @@ TEST(DiagnosticTestKernel, UndefinedStatisticsAreMissing)
         ExpectEstimate(r.sensitivity, kNone, kNone, kNone, kClosed, "sensitivity");
         ExpectEstimate(r.area, kNone, kNone, kNone, kClosed, "area");
         ExpectEstimate(r.positiveValue, kNone, kNone, kNone, kClosed, "PPV");
-        ExpectEstimate(r.prevalence, 0, 0, 0.30849710781876083, kExact, "prevalence");
+        ExpectEstimate(r.prevalence, 0, 0, 0.30849710781876083, kClosed, "prevalence");
         const DiagnosticTestResult empty = ComputeDiagnosticTest(0, 0, 0, 0, kNone);
         ExpectEstimate(empty.specificity, kNone, kNone, kNone, kClosed, "specificity");
         ExpectEstimate(empty.prevalence, kNone, kNone, kNone, kClosed, "prevalence");
