@@ -39,6 +39,14 @@ constexpr ProcedureRegistryRow kRows[] = {
      nullptr, nullptr},
     {"RunSummaryDataCalculator (two rates)", ID_TESTS_COMPARISON_OF_TWO_RATES, 17, nullptr, nullptr, nullptr,
      RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (diagnostic test)", ID_TESTS_DIAGNOSTIC_TEST, 14, nullptr, nullptr, nullptr,
+     RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (predictive values)", ID_TESTS_PREDICTIVE_VALUES, 7, nullptr, nullptr, nullptr,
+     RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (likelihood ratios)", ID_TESTS_LIKELIHOOD_RATIOS, 15, nullptr, nullptr, nullptr,
+     RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSummaryDataCalculator (two ROC curves)", ID_TESTS_COMPARISON_OF_TWO_ROC_CURVES, 12, nullptr, nullptr,
+     nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("calculators", kRows);

@@ -27,13 +27,17 @@
 #include "app/procedures/calculators/chi_squared_calculator.h"
 #include "app/procedures/calculators/correlations_comparison.h"
 #include "app/procedures/calculators/cv_comparison.h"
+#include "app/procedures/calculators/diagnostic_test.h"
 #include "app/procedures/calculators/fisher_exact_calculator.h"
+#include "app/procedures/calculators/interval_likelihood_ratios.h"
 #include "app/procedures/calculators/mcnemar_test.h"
 #include "app/procedures/calculators/one_mean_test.h"
 #include "app/procedures/calculators/one_proportion_test.h"
+#include "app/procedures/calculators/predictive_values.h"
 #include "app/procedures/calculators/rate_calculator.h"
 #include "app/procedures/calculators/rates_comparison.h"
 #include "app/procedures/calculators/risk_ratios.h"
+#include "app/procedures/calculators/roc_curves_comparison.h"
 #include "app/procedures/calculators/standard_deviations_comparison.h"
 #include "app/procedures/calculators/two_means_comparison.h"
 #include "app/procedures/calculators/two_proportions_comparison.h"
@@ -73,17 +77,20 @@ const SummaryDataKind kKinds[kSummaryDataKinds] = {
      CalcVarianceComparison},
     {ID_TESTS_RELATIVE_RISK, IDD_CALC_RELATIVE_RISK, 92, IDS_CALC_TITLE_RELATIVE_RISK, CalcRelativeRisk},
     {ID_TESTS_ODDS_RATIO, IDD_CALC_ODDS_RATIO, 93, IDS_CALC_TITLE_ODDS_RATIO, CalcOddsRatio},
-    {1839, 3047, 84, 20307, nullptr},
+    {ID_TESTS_PREDICTIVE_VALUES, IDD_CALC_PREDICTIVE_VALUES, 84, IDS_CALC_TITLE_PREDICTIVE_VALUES,
+     CalcPredictiveValues},
     {ID_TESTS_CHI_SQUARED_TEST, IDD_CALC_CHI_SQUARED, 87, IDS_CALC_TITLE_CHI_SQUARED, CalcChiSquaredTest},
     {ID_TESTS_INTER_RATER_AGREEMENT, IDD_CALC_AGREEMENT, 94, IDS_CALC_TITLE_AGREEMENT, CalcInterRaterAgreement},
     {ID_TESTS_FISHERS_EXACT_TEST_FOR_2X2_TABLE, IDD_CALC_FISHER_EXACT, 86, IDS_CALC_TITLE_FISHER_EXACT,
      CalcFisherExactTest},
     {ID_TESTS_MCNEMAR_TEST_ON_2X2_TABLE, IDD_CALC_MCNEMAR, 590, IDS_CALC_TITLE_MCNEMAR, CalcMcNemarTest},
-    {1877, 3161, 612, 20312, nullptr},
+    {ID_TESTS_COMPARISON_OF_TWO_ROC_CURVES, IDD_CALC_ROC_COMPARISON, 612, IDS_CALC_TITLE_ROC_COMPARISON,
+     CalcRocCurveComparison},
     {ID_TESTS_TEST_FOR_ONE_PROPORTION, IDD_CALC_ONE_PROPORTION, 613, IDS_CALC_TITLE_ONE_PROPORTION,
      CalcOneProportionTest},
-    {1939, 3165, 615, 20314, nullptr},
-    {1799, 3166, 629, 20315, nullptr},
+    {ID_TESTS_DIAGNOSTIC_TEST, IDD_CALC_DIAGNOSTIC_TEST, 615, IDS_CALC_TITLE_DIAGNOSTIC_TEST, CalcDiagnosticTest},
+    {ID_TESTS_LIKELIHOOD_RATIOS, IDD_CALC_LIKELIHOOD_RATIOS, 629, IDS_CALC_TITLE_LIKELIHOOD_RATIOS,
+     CalcLikelihoodRatios},
     {ID_TESTS_RATE, IDD_CALC_RATE, 718, IDS_CALC_TITLE_RATE, CalcRate},
     {ID_TESTS_COMPARISON_OF_TWO_RATES, IDD_CALC_RATE_COMPARISON, 719, IDS_CALC_TITLE_RATE_COMPARISON,
      CalcRateComparison},
@@ -146,10 +153,10 @@ const KindReads kReads[kSummaryDataKinds] = {
     {0, {}},
     {0, {}},
     {4,
-     {{IDC_CALC_FIELD_1, A, 293, false},
-      {IDC_CALC_FIELD_3, C, 294, false},
-      {IDC_CALC_FIELD_4, B, 293, false},
-      {IDC_CALC_FIELD_6, D, 294, false}}},
+     {{IDC_CALC_FIELD_1, A, IDS_CALC_ROC_NOT_NUMBER, false},
+      {IDC_CALC_FIELD_3, C, IDS_CALC_ROC_SE_NOT_NUMBER, false},
+      {IDC_CALC_FIELD_4, B, IDS_CALC_ROC_NOT_NUMBER, false},
+      {IDC_CALC_FIELD_6, D, IDS_CALC_ROC_SE_NOT_NUMBER, false}}},
     {3, {{IDC_CALC_FIELD_1, A, 298, true}, {IDC_CALC_FIELD_3, C, 299, false}, {IDC_CALC_FIELD_4, B, 300, false}}},
     {0, {}},
     {0, {}},

@@ -264,7 +264,11 @@ const std::set<uint32_t> kBuiltSummaryDataCalculators = {ID_TESTS_TEST_FOR_ONE_M
                                                           ID_TESTS_RATE,
                                                           ID_TESTS_COMPARISON_OF_TWO_RATES,
                                                           ID_TESTS_CHI_SQUARED_TEST,
-                                                          ID_TESTS_INTER_RATER_AGREEMENT};
+                                                          ID_TESTS_INTER_RATER_AGREEMENT,
+                                                          ID_TESTS_DIAGNOSTIC_TEST,
+                                                          ID_TESTS_PREDICTIVE_VALUES,
+                                                          ID_TESTS_LIKELIHOOD_RATIOS,
+                                                          ID_TESTS_COMPARISON_OF_TWO_ROC_CURVES};
 const std::set<uint32_t> kBuiltCoxRegression = {ID_STATISTICS_COX_PROPORTIONAL_HAZARDS_REGRESSION};
 const std::set<uint32_t> kBuiltGeneralLinearModel = {ID_STATISTICS_TWO_WAY_ANALYSIS_OF_VARIANCE,
                                                       ID_STATISTICS_ANALYSIS_OF_COVARIANCE};
