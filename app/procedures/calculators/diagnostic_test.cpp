@@ -196,10 +196,10 @@ void CalcDiagnosticTest(HWND dialog, SummaryDataInputs& inputs)
     if (r.area.value != kMissingReal) WriteRow(IDS_CALC_SINGLE_CUTOFF_AUC, r.area, WideView());
     WriteRow(IDS_CALC_POSITIVE_LR, r.positiveRatio, WideView());
     WriteRow(IDS_CALC_NEGATIVE_LR, r.negativeRatio, WideView());
-    WriteRow(IDS_CALC_PREVALENCE, Scaled(r.prevalence, 100.0), percent);
+    WriteRow(IDS_LABEL_PREVALENCE, Scaled(r.prevalence, 100.0), percent);
     if (r.prevalence.value != kMissingReal) {
-        WriteRow(IDS_CALC_PPV, Scaled(r.positiveValue, 100.0), percent);
-        WriteRow(IDS_CALC_NPV, Scaled(r.negativeValue, 100.0), percent);
+        WriteRow(IDS_LABEL_POSITIVE_PREDICTIVE_VALUE, Scaled(r.positiveValue, 100.0), percent);
+        WriteRow(IDS_LABEL_NEGATIVE_PREDICTIVE_VALUE, Scaled(r.negativeValue, 100.0), percent);
     }
     EndCalculatorSection(CalculatorSection::Results);
 

@@ -54,8 +54,8 @@ void CalcPredictiveValues(HWND dialog, SummaryDataInputs& inputs)
     EndCalculatorSection(CalculatorSection::Data);
 
     BeginCalculatorSection(CalculatorSection::Results);
-    WritePredictiveValueRows(IDS_CALC_PPV, ppv, ppvLow, ppvHigh, inputs.ResultDecimals);
-    WritePredictiveValueRows(IDS_CALC_NPV, npv, npvLow, npvHigh, inputs.ResultDecimals);
+    WritePredictiveValueRows(IDS_LABEL_POSITIVE_PREDICTIVE_VALUE, ppv, ppvLow, ppvHigh, inputs.ResultDecimals);
+    WritePredictiveValueRows(IDS_LABEL_NEGATIVE_PREDICTIVE_VALUE, npv, npvLow, npvHigh, inputs.ResultDecimals);
     EndCalculatorSection(CalculatorSection::Results);
 
     WriteCalculatorComment(dialog);

@@ -170,8 +170,8 @@ uint32_t VerticalTitleId(const P& p)
     case kCostPlot: return p.relativeCosts ? IDS_CRITERION_PLOT_RELATIVE_COST_AXIS : IDS_ROC_EXPECTED_COST;
     case kLikelihoodRatioPlot: return IDS_ILR_LIKELIHOOD_RATIO;
     case kAccuracyPlot: return IDS_CRITERION_PLOT_ACCURACY;
-    case kPositivePredictivePlot: return IDS_CRITERION_PLOT_PPV_AXIS;
-    case kNegativePredictivePlot: return IDS_CRITERION_PLOT_NPV_AXIS;
+    case kPositivePredictivePlot: return IDS_LABEL_POSITIVE_PREDICTIVE_VALUE;
+    case kNegativePredictivePlot: return IDS_LABEL_NEGATIVE_PREDICTIVE_VALUE;
     case kYoudenIndexPlot: return IDS_ROC_YOUDEN_HEADING;
     default: return 0;
     }
@@ -262,7 +262,7 @@ void DrawPrevalenceCurvesPlot(DrawContext* context, P& p, GraphRecord& g, GraphV
     const int32_t count = p.workingCount;
     auto* names = static_cast<InfoBoxLabel*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(InfoBoxLabel)));
     if (names) {
-        LoadUiString(IDS_CRITERION_PLOT_PREVALENCE, WideSpan(names[0], kInfoBoxLabelCapacity - 1));
+        LoadUiString(IDS_LABEL_PREVALENCE, WideSpan(names[0], kInfoBoxLabelCapacity - 1));
         for (int32_t s = 0; s < count; ++s)
             ComposeCriterionPlotPrevalenceText(p, s, WideSpan(names[s + 1], kInfoBoxLabelCapacity - 1));
     }
@@ -393,7 +393,7 @@ void WriteCriterionValuesPlotInfoRows(const P& p)
     if (kind != kCostPlot && kind != kAccuracyPlot) return;
     for (int32_t s = 0; s < p.workingCount; ++s) {
         WCHAR heading[kNameCapacity] = {}, prevalence[kNameCapacity] = {};
-        LoadUiString(IDS_CRITERION_PLOT_PREVALENCE, WideSpan(heading));
+        LoadUiString(IDS_LABEL_PREVALENCE, WideSpan(heading));
         AppendString(WideSpan(heading), WideView(u" "));
         ComposeCriterionPlotPrevalenceText(p, s, WideSpan(prevalence));
         AppendString(WideSpan(heading), WideView(prevalence));
@@ -471,7 +471,7 @@ void SetCriterionValuesPlotDefaults(void* record, GraphRecord* graph)
     SetRecordText(g, kLabelText3Offset, kLabelTextCapacity, WideView(text));
     if (UsesPrevalences(EffectiveCriterionPlotKind(p.plotKind))) {
         WCHAR legend[kLegendEntryCapacity] = {};
-        LoadUiString(IDS_CRITERION_PLOT_PREVALENCE, WideSpan(legend, kLegendEntryCapacity - 1));
+        LoadUiString(IDS_LABEL_PREVALENCE, WideSpan(legend, kLegendEntryCapacity - 1));
         SetRecordText(g, kLegendEntriesOffset, kLegendEntryCapacity, WideView(legend));
     }
     SetCriterionPlotVerticalAxis(p, g);

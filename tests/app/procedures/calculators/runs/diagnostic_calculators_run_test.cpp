@@ -270,7 +270,7 @@ void ExpectDiagnosticPage(const ParsedPage& page, const DiagnosticCase& c, const
     EXPECT_EQ(RowOf(page, u"Negative likelihood ratio"),
               DiagnosticRow(u"Negative likelihood ratio", c.negativeRatio, u""))
         << at;
-    EXPECT_EQ(RowOf(page, u"Disease prevalence"), DiagnosticRow(u"Disease prevalence", c.prevalence, u"%")) << at;
+    EXPECT_EQ(RowOf(page, u"Prevalence"), DiagnosticRow(u"Prevalence", c.prevalence, u"%")) << at;
     if (c.hasPredictiveValues) {
         EXPECT_EQ(RowOf(page, u"Positive predictive value"), DiagnosticRow(u"Positive predictive value", c.ppv, u"%"))
             << at;
