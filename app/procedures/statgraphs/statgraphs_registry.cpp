@@ -1,6 +1,7 @@
 #include "app/procedures/statgraphs/statgraphs_registry.h"
 
 #include "app/procedures/common/graph_procedure.h"
+#include "app/procedures/statgraphs/clustered_comparison_graph.h"
 #include "app/procedures/statgraphs/control_chart.h"
 #include "app/procedures/statgraphs/multiple_comparison_graph.h"
 #include "app/procedures/statgraphs/scatter_diagram.h"
@@ -20,6 +21,10 @@ constexpr ProcedureRegistryRow kRows[] = {
     {"RunMultipleComparisonGraph", ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS, 0, nullptr, "RegisterMultipleComparisonGraph",
      RegisterMultipleComparisonGraph, RunMultipleComparisonGraphEntry, ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS,
      RunMultipleComparisonGraphFromLink, &kMultipleComparisonGraphSpec},
+    {"RunClusteredMultipleComparisonGraph", ID_GRAPHS_CLUSTERED_MULTIPLE_COMPARISON_GRAPHS, 0, nullptr,
+     "RegisterClusteredMultipleComparisonGraph", RegisterClusteredMultipleComparisonGraph,
+     RunClusteredMultipleComparisonGraphEntry, ID_GRAPHS_CLUSTERED_MULTIPLE_COMPARISON_GRAPHS,
+     RunClusteredMultipleComparisonGraphFromLink, &kClusteredComparisonGraphSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);
