@@ -422,7 +422,7 @@ TEST_F(ClusteredComparisonGraphRuns, PicturesAreWritten)
         RunCapture capture;
         const CapturedGraph* graph = Script(capture, c.keyword, c.extra);
         ASSERT_NE(graph, nullptr);
-        EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::ConfigFolder() + "/" + c.file)) << c.file;
+        EXPECT_TRUE(SaveGraphPicture(*graph, qvtest::KeptPicturePath(c.file))) << c.file;
         harness().CloseResultsWindows();
     }
 }
