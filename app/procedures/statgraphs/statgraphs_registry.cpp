@@ -1,6 +1,7 @@
 #include "app/procedures/statgraphs/statgraphs_registry.h"
 
 #include "app/procedures/common/graph_procedure.h"
+#include "app/procedures/statgraphs/clustered_comparison_graph.h"
 #include "app/procedures/statgraphs/control_chart.h"
 #include "app/procedures/statgraphs/function_plot.h"
 #include "app/procedures/statgraphs/multiple_comparison_graph.h"
@@ -26,6 +27,10 @@ constexpr ProcedureRegistryRow kRows[] = {
      RegisterMultipleLineGraph, RunMultipleLineGraphEntry, 0, nullptr, &kMultipleLineGraphSpec},
     {"RunFunctionPlot", ID_GRAPHS_FUNCTION_PLOT, 0, u"FUNCTIONPLOT", "RegisterFunctionPlot", RegisterFunctionPlot,
      RunFunctionPlotEntry, 0, nullptr, &kFunctionPlotSpec},
+    {"RunClusteredMultipleComparisonGraph", ID_GRAPHS_CLUSTERED_MULTIPLE_COMPARISON_GRAPHS, 0, nullptr,
+     "RegisterClusteredMultipleComparisonGraph", RegisterClusteredMultipleComparisonGraph,
+     RunClusteredMultipleComparisonGraphEntry, ID_GRAPHS_CLUSTERED_MULTIPLE_COMPARISON_GRAPHS,
+     RunClusteredMultipleComparisonGraphFromLink, &kClusteredComparisonGraphSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);

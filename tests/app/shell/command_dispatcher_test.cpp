@@ -221,6 +221,7 @@ const std::set<uint32_t> kBuiltRankAndFTests = {ID_STATISTICS_MANN_WHITNEY_TEST_
                                                 ID_STATISTICS_RESPONSIVENESS};
 const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTION};
 const std::set<uint32_t> kBuiltMultipleComparisonGraph = {ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS};
+const std::set<uint32_t> kBuiltClusteredComparisonGraph = {ID_GRAPHS_CLUSTERED_MULTIPLE_COMPARISON_GRAPHS};
 const std::set<uint32_t> kBuiltGraphs = {ID_GRAPHS_SCATTER_DIAGRAM, ID_GRAPHS_HISTOGRAM, ID_GRAPHS_BOX_AND_WHISKER_PLOT,
                                          ID_GRAPHS_NORMAL_PLOT, ID_GRAPHS_POLAR_PLOT, ID_GRAPHS_FOREST_PLOT,
                                          ID_GRAPHS_BLAND_ALTMAN_PLOT};
@@ -339,6 +340,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltLineGraphs.count(row.id)) continue;
         if (kBuiltCriterionValuesPlot.count(row.id)) continue;
         if (kBuiltMetaAnalysis.count(row.id)) continue;
+        if (kBuiltClusteredComparisonGraph.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
