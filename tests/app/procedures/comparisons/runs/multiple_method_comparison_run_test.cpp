@@ -20,12 +20,14 @@
 
 #include "app/base/long_operation.h"
 #include "app/base/ui_strings.h"
+#include "app/document/recent_commands.h"
 #include "app/document/saved_analyses.h"
 #include "app/framework/script_settings.h"
 #include "app/probability/probability.h"
 #include "app/procedures/comparisons/multiple_method_comparison.h"
 #include "lang/comparisons_ids.h"
 #include "lang/framework_ids.h"
+#include "lang/shell_ids.h"
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
@@ -401,6 +403,23 @@ TEST_F(MultipleMethodComparisonRuns, FromTheMenu)
     EXPECT_EQ(std::u16string(page.item->name), std::u16string(ratiosName));
     EXPECT_EQ(ReadScriptSetting(ScriptSetting::BlandAltmanMethod), 3.0);
     EXPECT_EQ(ReadScriptSetting(ScriptSetting::BlandAltmanRegression), 1.0);
+    const std::string cells = page.parsed.CellsText();
+    harness().CloseResultsWindows();
+
+    // The recent command replayed: the dialog starts from the methods
+    // chosen, and the page is the same.
+    int32_t code = 0, title = 0;
+    ASSERT_TRUE(GetRecentCommand(0, code, title));
+    EXPECT_EQ(code, static_cast<int32_t>(ID_STATISTICS_COMPARISON_OF_MULTIPLE_METHODS));
+    RunCapture replay;
+    harness().RunMenuCommand(ID_TOOLS_REPEAT_LAST_COMMAND, IDD_MULTI_METHODS, replay, [&](HWND dialog) {
+        WCHAR text[kNameCapacity] = {};
+        GetDlgItemTextW(dialog, IDC_MULTI_ROW_1 + 3, text, kNameCapacity);
+        EXPECT_EQ(std::u16string(text), u"C");
+    });
+    ReadMissedPages(replay);
+    ASSERT_NE(replay.LastPage(), nullptr);
+    EXPECT_EQ(replay.LastPage()->parsed.CellsText(), cells);
     harness().CloseResultsWindows();
 
     // The next run starts from ratios and the regression line.
