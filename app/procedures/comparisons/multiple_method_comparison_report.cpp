@@ -1,6 +1,7 @@
 #include "app/procedures/comparisons/multiple_method_comparison_report.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "app/base/bounded_strings.h"
 #include "app/base/number_format.h"
@@ -79,6 +80,33 @@ uint32_t DifferenceLabel(int32_t kind)
     }
 }
 
+// A table under its heading.
+void BeginSection(uint32_t headingId)
+{
+    BeginHeading(2);
+    Label(headingId);
+    EndHeading();
+    BeginReportTable(kMultipleMethodComparisonWidth);
+}
+
+// Right-aligned head cells, one per label.
+void RightHeads(std::initializer_list<uint32_t> labels)
+{
+    for (uint32_t id : labels) {
+        Html("<th class='r'>");
+        Label(id);
+        Html("</th>");
+    }
+}
+
+// The first head cell of a one-row head: the method column.
+void BeginOneRowHead()
+{
+    Html("<tr><th scope='row' class='thll' width=130>");
+    Label(IDS_LABEL_VARIABLE);
+    Html("</th>");
+}
+
 // The two-row head of the differences and limits tables: method and n
 // over both rows.
 void BeginTwoRowHead()
@@ -98,20 +126,13 @@ void CountCell(const S& s)
 
 void WriteDifferencesTable(const R& r)
 {
-    BeginHeading(2);
-    Label(IDS_MULTI_METHODS_DIFFERENCES_HEADING);
-    EndHeading();
-    BeginReportTable(kMultipleMethodComparisonWidth);
+    BeginSection(IDS_MULTI_METHODS_DIFFERENCES_HEADING);
     BeginTwoRowHead();
     Html("</th><th class='c rightsolidline' colspan=3>");
     Label(DifferenceLabel(r.differenceKind));
-    Html("</th></tr><tr><th class='r'>");
-    Label(IDS_BA_MULTIPLE_MEAN_LINE);
-    Html("</th><th class='r'>");
-    Label(IDS_LABEL_SD);
-    Html("</th><th class='r'>");
-    Label(IDS_LABEL_CI);
-    Html("</th></tr>");
+    Html("</th></tr><tr>");
+    RightHeads({IDS_BA_MULTIPLE_MEAN_LINE, IDS_LABEL_SD, IDS_LABEL_CI});
+    Html("</tr>");
     for (int32_t m = 2; m <= r.methodCount; ++m) {
         const S& s = r.results[m - 1];
         MethodHeader(m, r);
@@ -130,22 +151,13 @@ void WriteDifferencesTable(const R& r)
 
 void WriteLimitsTable(const R& r)
 {
-    BeginHeading(2);
-    Label(IDS_MULTI_METHODS_LIMITS_HEADING);
-    EndHeading();
-    BeginReportTable(kMultipleMethodComparisonWidth);
+    BeginSection(IDS_MULTI_METHODS_LIMITS_HEADING);
     BeginTwoRowHead();
     Html("</th><th class='c' colspan=4>");
     Label(IDS_MULTI_METHODS_LIMITS_HEADING);
-    Html("</th></tr><tr><th class='r'>");
-    Label(IDS_BA_MULTIPLE_LOWER_LIMIT);
-    Html("</th><th class='r'>");
-    Label(IDS_LABEL_CI);
-    Html("</th><th class='r'>");
-    Label(IDS_BA_MULTIPLE_UPPER_LIMIT);
-    Html("</th><th class='r'>");
-    Label(IDS_LABEL_CI);
-    Html("</th></tr>");
+    Html("</th></tr><tr>");
+    RightHeads({IDS_BA_MULTIPLE_LOWER_LIMIT, IDS_LABEL_CI, IDS_BA_MULTIPLE_UPPER_LIMIT, IDS_LABEL_CI});
+    Html("</tr>");
     for (int32_t m = 2; m <= r.methodCount; ++m) {
         const S& s = r.results[m - 1];
         MethodHeader(m, r);
@@ -165,23 +177,14 @@ void WriteLimitsTable(const R& r)
 
 void WriteRegressionTable(const R& r)
 {
-    BeginHeading(2);
-    Label(IDS_VARS_TITLE_REGRESSION);
-    EndHeading();
-    BeginReportTable(kMultipleMethodComparisonWidth);
-    Html("<tr><th scope='row' class='thll' width=130>");
-    Label(IDS_LABEL_VARIABLE);
-    Html("</th><th class='r'>");
-    Label(IDS_SCATTER_INTERCEPT);
-    Html("</th><th class='r rightsolidline'>");
+    BeginSection(IDS_VARS_TITLE_REGRESSION);
+    BeginOneRowHead();
+    RightHeads({IDS_SCATTER_INTERCEPT});
+    Html("<th class='r rightsolidline'>");
     Label(IDS_LABEL_CI);
-    Html("</th><th class='r'>");
-    Label(IDS_SCATTER_SLOPE);
-    Html("</th><th class='r'>");
-    Label(IDS_LABEL_CI);
-    Html("</th><th class='r'>");
-    Label(IDS_LABEL_P);
-    Html("</th></tr>");
+    Html("</th>");
+    RightHeads({IDS_SCATTER_SLOPE, IDS_LABEL_CI, IDS_LABEL_P});
+    Html("</tr>");
     for (int32_t m = 2; m <= r.methodCount; ++m) {
         const S& s = r.results[m - 1];
         MethodHeader(m, r);
@@ -200,23 +203,10 @@ void WriteRegressionTable(const R& r)
 // The errors table; true when a row carries note a.
 bool WriteErrorsTable(const R& r)
 {
-    BeginHeading(2);
-    Label(IDS_MULTI_METHODS_ERRORS_HEADING);
-    EndHeading();
-    BeginReportTable(kMultipleMethodComparisonWidth);
-    Html("<tr><th scope='row' class='thll' width=130>");
-    Label(IDS_LABEL_VARIABLE);
-    Html("</th><th class='r'>");
-    Label(IDS_LABEL_N);
-    Html("</th><th class='r'>");
-    Label(IDS_SUMMARY_MEDIAN);
-    Html("</th><th class='r'>");
-    Label(IDS_LABEL_CI);
-    Html("</th><th class='r'>");
-    Label(IDS_MULTI_METHODS_PERCENTILE_95);
-    Html("</th><th class='r'>");
-    Label(IDS_LABEL_CI);
-    Html("</th></tr>");
+    BeginSection(IDS_MULTI_METHODS_ERRORS_HEADING);
+    BeginOneRowHead();
+    RightHeads({IDS_LABEL_N, IDS_SUMMARY_MEDIAN, IDS_LABEL_CI, IDS_MULTI_METHODS_PERCENTILE_95, IDS_LABEL_CI});
+    Html("</tr>");
     bool noted = false;
     for (int32_t m = 2; m <= r.methodCount; ++m) {
         const S& s = r.results[m - 1];

@@ -275,6 +275,7 @@ const std::set<uint32_t> kBuiltRocCurveComparison = {ID_STATISTICS_COMPARISON_OF
 const std::set<uint32_t> kBuiltControlChart = {ID_GRAPHS_CONTROL_CHART};
 const std::set<uint32_t> kBuiltIndependentRocComparison = {ID_STATISTICS_COMPARISON_OF_INDEPENDENT_ROC_CURVES};
 const std::set<uint32_t> kBuiltInteractiveDotDiagram = {ID_GRAPHS_INTERACTIVE_DOT_DIAGRAM};
+const std::set<uint32_t> kBuiltMultipleMethodComparison = {ID_STATISTICS_COMPARISON_OF_MULTIPLE_METHODS};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -322,6 +323,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltControlChart.count(row.id)) continue;
         if (kBuiltIndependentRocComparison.count(row.id)) continue;
         if (kBuiltInteractiveDotDiagram.count(row.id)) continue;
+        if (kBuiltMultipleMethodComparison.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
