@@ -36,8 +36,6 @@
 #define IDS_CONTROL_OUT_OF_CONTROL 24006
 // The multiple comparison graph.
 #define IDS_MULTIPLE_COMPARISON_TITLE 2653
-#define IDS_GRAPH_NO_DATA_VARIABLE 2631
-#define IDS_GRAPH_NO_DATA_FILTER 2633
 // The multiple line graph.
 #define IDS_MLINE_TITLE 2950
 #define IDS_MLINE_CATEGORY 2951

@@ -111,7 +111,7 @@ uint32_t CountLabel(int32_t reportId, bool labelled, const ShortReportRow& filte
 
 uint32_t InvalidRowMessage(int32_t kind)
 {
-    static const uint32_t kMessages[22] = {0,
+    static const uint32_t kMessages[23] = {0,
                                            IDS_INVALID_LOG_VALUE,
                                            IDS_INVALID_DIFFERENCE_LOG,
                                            IDS_INVALID_RATIO_ZERO,
@@ -132,8 +132,9 @@ uint32_t InvalidRowMessage(int32_t kind)
                                            IDS_ENTER_NUMBER_1_TO_100,
                                            IDS_INVALID_LOWER_ABOVE_UPPER,
                                            IDS_INVALID_CATEGORY_CODE,
-                                           IDS_INVALID_NEGATIVE_VALUE};
-    return kind >= 1 && kind <= 21 ? kMessages[kind] : 0;
+                                           IDS_INVALID_NEGATIVE_VALUE,
+                                           IDS_INVALID_REFERENCE_ZERO};
+    return kind >= 1 && kind <= 22 ? kMessages[kind] : 0;
 }
 
 int32_t InvalidRowHelp(int32_t kind)

@@ -2,6 +2,7 @@
 
 #include "app/procedures/comparisons/nonlinear_regression.h"
 #include "app/procedures/comparisons/meta_analysis.h"
+#include "app/procedures/comparisons/multiple_method_comparison.h"
 #include "app/procedures/comparisons/partial_correlation.h"
 #include "lang/framework_ids.h"
 
@@ -31,6 +32,9 @@ constexpr ProcedureRegistryRow kRows[] = {
      "RegisterMetaAnalysis", RegisterMetaAnalysis, RunMetaAnalysis, 0, nullptr, &kMetaKindSpecs[6]},
     {"RunMetaAnalysis (generic)", ID_STATISTICS_META_ANALYSIS_GENERIC, 8, nullptr,
      "RegisterMetaAnalysis", RegisterMetaAnalysis, RunMetaAnalysis, 0, nullptr, &kMetaKindSpecs[7]},
+    {"RunMultipleMethodComparison", ID_STATISTICS_COMPARISON_OF_MULTIPLE_METHODS, 0, nullptr,
+     "RegisterMultipleMethodComparison", RegisterMultipleMethodComparison,
+     FromScriptEntry<RunMultipleMethodComparison>, 0, nullptr, &kMultipleMethodComparisonSpec},
 };
 
 constexpr ProcedureFamily kFamily =

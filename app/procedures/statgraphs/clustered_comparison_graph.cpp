@@ -273,11 +273,11 @@ CellReader* g_lastRead = nullptr;
 void WriteNoData(const R& r)
 {
     ShortReportRow rows[8] = {};
-    rows[0] = {WideView(r.variable), IDS_GRAPH_NO_DATA_VARIABLE};
+    rows[0] = {WideView(r.variable), IDS_NO_DATA_VARIABLE};
     rows[1] = {WideView(r.factor), IDS_ONE_WAY_GROUPS_FACTOR};
     rows[2] = {WideView(r.secondFactor), IDS_CLUSTERED_COMPARISON_SECOND_FACTOR};
     WriteNoDataReport(kClusteredComparisonGraphTypeCode, IDS_VARS_TITLE_CLUSTERED_GRAPHS, r.caseCount, false, 0, rows,
-                      ShortReportRow{WideView(r.filter), IDS_GRAPH_NO_DATA_FILTER}, ShortReportRow{});
+                      ShortReportRow{WideView(r.filter), IDS_NO_DATA_FILTER}, ShortReportRow{});
 }
 
 // Puts the values of vector 1 and their rows cell by cell (cells in the

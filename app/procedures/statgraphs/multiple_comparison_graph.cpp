@@ -313,10 +313,10 @@ void DropEmptyGroups(R& r)
 void WriteNoGroups(const R& r)
 {
     ShortReportRow rows[8] = {};
-    rows[0] = {WideView(r.variable), IDS_GRAPH_NO_DATA_VARIABLE};
+    rows[0] = {WideView(r.variable), IDS_NO_DATA_VARIABLE};
     rows[1] = {WideView(r.grouping), IDS_ONE_WAY_GROUPS_FACTOR};
     WriteNoDataReport(kMultipleComparisonGraphTypeCode, IDS_MULTIPLE_COMPARISON_TITLE, r.totalCount, false, 0, rows,
-                      ShortReportRow{WideView(r.filter), IDS_GRAPH_NO_DATA_FILTER}, ShortReportRow{});
+                      ShortReportRow{WideView(r.filter), IDS_NO_DATA_FILTER}, ShortReportRow{});
 }
 
 // --- ordering ---

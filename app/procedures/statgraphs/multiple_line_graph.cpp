@@ -196,8 +196,8 @@ void WriteNoData(const R& r)
 {
     WriteNoDataModelReport(kMultipleLineGraphReportId, IDS_MLINE_TITLE, r.n, false,
                            ShortReportRow{WideView(r.category), IDS_MLINE_CATEGORY}, r.variables,
-                           kMultipleLineSeries - 1, IDS_GRAPH_NO_DATA_VARIABLE, ShortReportRow{}, ShortReportRow{},
-                           ShortReportRow{WideView(r.filter), IDS_GRAPH_NO_DATA_FILTER}, ShortReportRow{});
+                           kMultipleLineSeries - 1, IDS_NO_DATA_VARIABLE, ShortReportRow{}, ShortReportRow{},
+                           ShortReportRow{WideView(r.filter), IDS_NO_DATA_FILTER}, ShortReportRow{});
 }
 
 } // namespace

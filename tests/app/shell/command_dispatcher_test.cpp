@@ -289,6 +289,7 @@ const std::set<uint32_t> kBuiltMetaAnalysis = {
     ID_STATISTICS_META_ANALYSIS_CORRELATION,      ID_STATISTICS_META_ANALYSIS_PROPORTION,
     ID_STATISTICS_META_ANALYSIS_RELATIVE_RISK,    ID_STATISTICS_META_ANALYSIS_RISK_DIFFERENCE,
     ID_STATISTICS_META_ANALYSIS_AREA_UNDER_ROC_CURVE, ID_STATISTICS_META_ANALYSIS_GENERIC};
+const std::set<uint32_t> kBuiltMultipleMethodComparison = {ID_STATISTICS_COMPARISON_OF_MULTIPLE_METHODS};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -341,6 +342,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltCriterionValuesPlot.count(row.id)) continue;
         if (kBuiltMetaAnalysis.count(row.id)) continue;
         if (kBuiltClusteredComparisonGraph.count(row.id)) continue;
+        if (kBuiltMultipleMethodComparison.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
