@@ -23,6 +23,7 @@
 #include "platform/dialog_testing.h"
 #include "platform/user.h"
 #include "tests/app/procedures/harness/procedure_harness.h"
+#include "tests/app/procedures/harness/report_cells.h"
 
 namespace {
 
@@ -175,8 +176,11 @@ TEST_F(TestSampleSizeCalculators, TheGridUsesItsFixedZAndMarksTheUsersCell)
         const ParsedPage page = Calculate(dialog);
         for (int32_t r = 0; r < 4; ++r) EXPECT_EQ(GridRow(page, r), twoProportions[r]) << r << "\n" << page.CellsText();
         const std::string html = PageHtml(dialog);
-        EXPECT_EQ(Count(html, "<td class='c'><b>"), 1u);
-        EXPECT_NE(html.find("<td class='c'><b>82</b>"), std::string::npos) << html;
+        EXPECT_EQ(Count(html, "<td class='c'><p><b>"), 1u);
+        EXPECT_NE(html.find("<td class='c'><p><b><span class='result'>82</span>&nbsp;+&nbsp;<span "
+                            "class='result'>82</span></b>"),
+                  std::string::npos)
+            << html;
         EXPECT_EQ(page.ValueOf(u"Continuity correction"), u"No");
         EXPECT_EQ(page.ValueOf(u"Proportion in group 1 (%)"), u"20");
         EXPECT_EQ(page.ValueOf(u"Group 1"), u"82");
@@ -188,7 +192,7 @@ TEST_F(TestSampleSizeCalculators, TheGridUsesItsFixedZAndMarksTheUsersCell)
         Type(dialog, {u"0", u"1", u"1"}, u"0.025", u"0.2");
         const ParsedPage page = Calculate(dialog);
         for (int32_t r = 0; r < 4; ++r) EXPECT_EQ(GridRow(page, r), singleMean[r]) << r << "\n" << page.CellsText();
-        EXPECT_EQ(Count(PageHtml(dialog), "<td class='c'><b>"), 0u);
+        EXPECT_EQ(Count(PageHtml(dialog), "<b>"), 0u);
         EXPECT_EQ(page.ValueOf(u"Type I error (alpha)"), u"0.025");
     });
     // Kind 5 for a ρ so small that every size passes a million.
@@ -273,13 +277,16 @@ TEST_F(TestSampleSizeCalculators, PrintTwiceWithinTheDelayPrintsOnce)
         EXPECT_NE(first, 0u);
         SendMessageW(dialog, WM_COMMAND, IDC_DIALOG_PRINT, 0);
         EXPECT_EQ(record->printTimer, first);
-        // Bad inputs: no page, no print.
-        SendMessageW(dialog, WM_TIMER, kSampleSizePrintTimer, 0);
-        EXPECT_EQ(record->printTimer, 0u);
-        SetDlgItemTextW(dialog, 8611, u"");
+    });
+    // Bad inputs: the balloon, no page and no print; Save saves nothing.
+    Open(ID_SAMPLING_SINGLE_MEAN, IDD_SAMPLING_SINGLE_MEAN, [&](HWND dialog) {
+        Type(dialog, {u"0", u"", u"1"});
         SendMessageW(dialog, WM_COMMAND, IDC_DIALOG_PRINT, 0);
-        EXPECT_EQ(record->printTimer, 0u);
-        qvtest::DropBalloons();
+        EXPECT_EQ(SampleSizeRecordOf(dialog)->printTimer, 0u);
+        SendMessageW(dialog, WM_COMMAND, IDC_CALC_SAVE, 0);
+        EXPECT_EQ(SampleSizeRecordOf(dialog)->view, nullptr);
+        const qvtest::SeenBalloon seen = qvtest::TakeBalloon([&] { AlertDialogItem(dialog, 8611, 221, 8611); });
+        EXPECT_TRUE(seen.shown);
     });
 }
 
