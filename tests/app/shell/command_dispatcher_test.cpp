@@ -272,6 +272,16 @@ const std::set<uint32_t> kBuiltLogisticRegression = {ID_STATISTICS_LOGISTIC_REGR
 const std::set<uint32_t> kBuiltKaplanMeierSurvival = {ID_STATISTICS_KAPLAN_MEIER_SURVIVAL_ANALYSIS};
 const std::set<uint32_t> kBuiltReliabilityTests = {ID_STATISTICS_COCHRANS_Q_TEST, ID_STATISTICS_CRONBACHS_ALPHA};
 const std::set<uint32_t> kBuiltRocCurveComparison = {ID_STATISTICS_COMPARISON_OF_ROC_CURVES};
+const std::set<uint32_t> kBuiltTestSampleSizeCalculators = {ID_SAMPLING_SINGLE_MEAN,
+                                                            ID_SAMPLING_SINGLE_PROPORTION,
+                                                            ID_SAMPLING_COMPARISON_OF_TWO_MEANS,
+                                                            ID_SAMPLING_COMPARISON_OF_TWO_PROPORTIONS,
+                                                            ID_SAMPLING_CORRELATION_COEFFICIENT,
+                                                            ID_SAMPLING_AREA_UNDER_ROC_CURVE,
+                                                            ID_SAMPLING_COMPARISON_OF_TWO_ROC_CURVES,
+                                                            ID_SAMPLING_SURVIVAL_ANALYSIS,
+                                                            ID_SAMPLING_MCNEMAR_TEST,
+                                                            ID_SAMPLING_PAIRED_SAMPLES};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -316,6 +326,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltKaplanMeierSurvival.count(row.id)) continue;
         if (kBuiltReliabilityTests.count(row.id)) continue;
         if (kBuiltRocCurveComparison.count(row.id)) continue;
+        if (kBuiltTestSampleSizeCalculators.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);
