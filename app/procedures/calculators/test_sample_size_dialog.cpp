@@ -1,7 +1,6 @@
 #include "app/procedures/calculators/test_sample_size_dialog.h"
 
 #include "app/base/dialog_keyboard.h"
-#include "app/base/dialog_layout.h"
 #include "app/base/dialog_runner.h"
 #include "app/base/dialog_values.h"
 #include "app/base/edit_messages.h"
@@ -18,6 +17,7 @@
 #include "app/framework/procedure_spec.h"
 #include "app/framework/report_writer.h"
 #include "app/framework/results_window.h"
+#include "app/procedures/calculators/calculator_page.h"
 #include "app/procedures/calculators/test_sample_size_page.h"
 #include "app/procedures/calculators/test_sample_sizes.h"
 #include "lang/resource_ids.h"
@@ -192,12 +192,8 @@ INT_PTR CALLBACK TestSampleSizeDialogProc(HWND dialog, UINT message, WPARAM wPar
     // the view and the timer go when the dialog does.
     switch (message) {
     case WM_SIZE:
-        HandleDialogResize(dialog);
-        if (record && record->view) ResizeDialogReportView(record->view, ViewOf(*record));
-        return TRUE;
     case WM_SIZING:
-        if (lParam) LayoutDialogControls(dialog, static_cast<int32_t>(wParam), *reinterpret_cast<RECT*>(lParam));
-        if (record && record->view) ResizeDialogReportView(record->view, ViewOf(*record));
+        FollowCalculatorDialogSize(dialog, message, wParam, lParam, record ? record->view : nullptr);
         return TRUE;
     case WM_NCDESTROY: OnNcDestroy(dialog, record); return TRUE;
     default: break;
