@@ -46,7 +46,7 @@
 #include "app/graphs/info_box_sheet.h"
 #include "app/graphs/object_sheet.h"
 #include "app/io/field_selection.h"
-#include "app/procedures/calculators/pending.h"
+#include "app/procedures/calculators/test_sample_size_dialog.h"
 #include "app/procedures/descriptive/two_sample_tests.h"
 #include "app/formula/model_parameters.h"
 #include "app/procedures/comparisons/pending.h"

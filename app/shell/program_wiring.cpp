@@ -1030,6 +1030,7 @@ void ConnectProcedureFamilies()
     // the kappa weights with those procedures; one byte is theirs alone.
     LendCalculatorSettings({&Options.RiskSettings[2], &Options.KappaFlag, &Options.KappaValue,
                             &Options.CalculatorValue});
+    LendTestSampleSizeSettings({Options.TestSampleSizeLevels, Options.TestSampleSizeInputs.Values});
     // English reports are language 1 as loaded.
     SetNormalityReportsLanguageSource(&ReportLanguage, 1);
 }

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "app/base/dialog_layout.h"
 #include "app/base/number_format.h"
 #include "app/base/ui_strings.h"
+#include "app/framework/dialog_report_view.h"
 #include "app/framework/report_text.h"
 #include "app/framework/report_writer.h"
 #include "app/probability/p_value_text.h"
@@ -353,4 +355,17 @@ void WriteCalculatorWarningSection(uint32_t warningId)
     WriteUiLabel(kWarningText, warningId);
     WriteHtml("</td></tr>");
     EndCalculatorSection(CalculatorSection::Results);
+}
+
+bool FollowCalculatorDialogSize(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, HWND view)
+{
+    if (message == WM_SIZE) {
+        HandleDialogResize(dialog);
+    } else if (message == WM_SIZING) {
+        if (lParam) LayoutDialogControls(dialog, static_cast<int32_t>(wParam), *reinterpret_cast<RECT*>(lParam));
+    } else {
+        return false;
+    }
+    if (view) ResizeDialogReportView(view, DialogReportViewOf(view));
+    return true;
 }

@@ -102,3 +102,8 @@ void WriteCalculatorOptionSection(HWND dialog, int32_t checkItem, int32_t option
 // A Results section with the one warning row of the UI string, for a table
 // whose statistics are not defined.
 void WriteCalculatorWarningSection(uint32_t warningId);
+
+// WM_SIZE and WM_SIZING of a calculator dialog: the controls are laid out
+// again and the report view over its placeholder follows (view: its host,
+// or none). False for every other message.
+bool FollowCalculatorDialogSize(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, HWND view);

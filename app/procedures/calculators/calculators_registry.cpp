@@ -1,6 +1,7 @@
 #include "app/procedures/calculators/calculators_registry.h"
 
 #include "app/procedures/calculators/summary_data_dialog.h"
+#include "app/procedures/calculators/test_sample_size_dialog.h"
 #include "lang/shell_ids.h"
 
 namespace {
@@ -47,6 +48,26 @@ constexpr ProcedureRegistryRow kRows[] = {
      RunSummaryDataCalculator, 0, nullptr, nullptr},
     {"RunSummaryDataCalculator (two ROC curves)", ID_TESTS_COMPARISON_OF_TWO_ROC_CURVES, 12, nullptr, nullptr,
      nullptr, RunSummaryDataCalculator, 0, nullptr, nullptr},
+    {"RunSampleSizeCalculator (single mean)", ID_SAMPLING_SINGLE_MEAN, 1, nullptr, nullptr, nullptr, RunSampleSizeCalculator, 0,
+     nullptr, nullptr},
+    {"RunSampleSizeCalculator (single proportion)", ID_SAMPLING_SINGLE_PROPORTION, 2, nullptr, nullptr, nullptr, RunSampleSizeCalculator, 0,
+     nullptr, nullptr},
+    {"RunSampleSizeCalculator (comparison of two means)", ID_SAMPLING_COMPARISON_OF_TWO_MEANS, 3, nullptr, nullptr, nullptr, RunSampleSizeCalculator, 0,
+     nullptr, nullptr},
+    {"RunSampleSizeCalculator (comparison of two proportions)", ID_SAMPLING_COMPARISON_OF_TWO_PROPORTIONS, 4, nullptr, nullptr, nullptr, RunSampleSizeCalculator, 0,
+     nullptr, nullptr},
+    {"RunSampleSizeCalculator (correlation coefficient)", ID_SAMPLING_CORRELATION_COEFFICIENT, 5, nullptr, nullptr, nullptr, RunSampleSizeCalculator, 0,
+     nullptr, nullptr},
+    {"RunSampleSizeCalculator (area under an ROC curve)", ID_SAMPLING_AREA_UNDER_ROC_CURVE, 6, nullptr, nullptr, nullptr, RunSampleSizeCalculator, 0,
+     nullptr, nullptr},
+    {"RunSampleSizeCalculator (comparison of two ROC curves)", ID_SAMPLING_COMPARISON_OF_TWO_ROC_CURVES, 7, nullptr, nullptr, nullptr, RunSampleSizeCalculator, 0,
+     nullptr, nullptr},
+    {"RunSampleSizeCalculator (survival analysis)", ID_SAMPLING_SURVIVAL_ANALYSIS, 8, nullptr, nullptr, nullptr, RunSampleSizeCalculator, 0,
+     nullptr, nullptr},
+    {"RunSampleSizeCalculator (McNemar test)", ID_SAMPLING_MCNEMAR_TEST, 9, nullptr, nullptr, nullptr, RunSampleSizeCalculator, 0,
+     nullptr, nullptr},
+    {"RunSampleSizeCalculator (paired samples)", ID_SAMPLING_PAIRED_SAMPLES, 11, nullptr, nullptr, nullptr, RunSampleSizeCalculator, 0,
+     nullptr, nullptr},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("calculators", kRows);
@@ -56,3 +77,5 @@ constexpr ProcedureFamily kFamily = MakeProcedureFamily("calculators", kRows);
 const ProcedureFamily& CalculatorProcedures() { return kFamily; }
 
 void LendCalculatorSettings(const CalculatorSettings& settings) { SetCalculatorSettings(settings); }
+
+void LendTestSampleSizeSettings(const TestSampleSizeSettings& settings) { SetTestSampleSizeSettings(settings); }

@@ -24,6 +24,7 @@
 #include "app/probability/incomplete_gamma.h"
 #include "app/procedures/calculators/agreement_calculator.h"
 #include "app/procedures/calculators/calculator_inputs.h"
+#include "app/procedures/calculators/calculator_page.h"
 #include "app/procedures/calculators/chi_squared_calculator.h"
 #include "app/procedures/calculators/correlations_comparison.h"
 #include "app/procedures/calculators/cv_comparison.h"
@@ -444,12 +445,8 @@ INT_PTR CALLBACK SummaryDataDialogProc(HWND dialog, UINT message, WPARAM wParam,
     // and the timer go before the position is remembered.
     switch (message) {
     case WM_SIZE:
-        HandleDialogResize(dialog);
-        if (record && record->view) ResizeDialogReportView(record->view, ViewOf(*record));
-        return TRUE;
     case WM_SIZING:
-        if (lParam) LayoutDialogControls(dialog, static_cast<int32_t>(wParam), *reinterpret_cast<RECT*>(lParam));
-        if (record && record->view) ResizeDialogReportView(record->view, ViewOf(*record));
+        FollowCalculatorDialogSize(dialog, message, wParam, lParam, record ? record->view : nullptr);
         return TRUE;
     case WM_CONTEXTMENU:
         if (record && record->view && reinterpret_cast<HWND>(wParam) == GetDlgItem(dialog, IDC_CALC_REPORT)) {

@@ -290,6 +290,16 @@ const std::set<uint32_t> kBuiltMetaAnalysis = {
     ID_STATISTICS_META_ANALYSIS_RELATIVE_RISK,    ID_STATISTICS_META_ANALYSIS_RISK_DIFFERENCE,
     ID_STATISTICS_META_ANALYSIS_AREA_UNDER_ROC_CURVE, ID_STATISTICS_META_ANALYSIS_GENERIC};
 const std::set<uint32_t> kBuiltMultipleMethodComparison = {ID_STATISTICS_COMPARISON_OF_MULTIPLE_METHODS};
+const std::set<uint32_t> kBuiltTestSampleSizeCalculators = {ID_SAMPLING_SINGLE_MEAN,
+                                                            ID_SAMPLING_SINGLE_PROPORTION,
+                                                            ID_SAMPLING_COMPARISON_OF_TWO_MEANS,
+                                                            ID_SAMPLING_COMPARISON_OF_TWO_PROPORTIONS,
+                                                            ID_SAMPLING_CORRELATION_COEFFICIENT,
+                                                            ID_SAMPLING_AREA_UNDER_ROC_CURVE,
+                                                            ID_SAMPLING_COMPARISON_OF_TWO_ROC_CURVES,
+                                                            ID_SAMPLING_SURVIVAL_ANALYSIS,
+                                                            ID_SAMPLING_MCNEMAR_TEST,
+                                                            ID_SAMPLING_PAIRED_SAMPLES};
 
 TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
 {
@@ -343,6 +353,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltMetaAnalysis.count(row.id)) continue;
         if (kBuiltClusteredComparisonGraph.count(row.id)) continue;
         if (kBuiltMultipleMethodComparison.count(row.id)) continue;
+        if (kBuiltTestSampleSizeCalculators.count(row.id)) continue;
         SeenBoxes().clear();
         AnswerBox(IDOK);
         Command(row.id);

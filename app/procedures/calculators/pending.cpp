@@ -1,3 +1,0 @@
-#include "app/procedures/calculators/pending.h"
-
-void InitSampleSizeModule() {}
