@@ -120,7 +120,8 @@ bool ReportShortClassifiedGroup(WideView variable, WideView classification, Wide
     rows[0] = {variable, IDS_LABEL_VARIABLE};
     WriteNoDataReport(reportId, titleId, positivesShort ? positiveCount : negativeCount, true, 0, rows,
                       ShortReportRow{filter, IDS_LABEL_FILTER},
-                      ShortReportRow{classification, positivesShort ? IDS_ILR_NO_POSITIVE_CASE : IDS_ILR_NO_NEGATIVE_CASE});
+                      ShortReportRow{classification,
+                                     uint32_t(positivesShort ? IDS_ILR_NO_POSITIVE_CASE : IDS_ILR_NO_NEGATIVE_CASE)});
     return true;
 }
 
