@@ -47,3 +47,6 @@
 // The function plot.
 #define IDS_FPLOT_TITLE 20438
 #define IDS_FPLOT_FORMULA 20427
+// The multiple variables graph and its dot plot.
+#define IDS_MULTIPLE_VARIABLES_TITLE 333
+#define IDS_DOT_PLOT_TITLE 20238

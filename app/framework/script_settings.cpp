@@ -196,6 +196,10 @@ constexpr SettingShape kSettingShapes[] = {
     {S::FunctionPlotYFrom, F64, -2},
     {S::FunctionPlotYTo, F64, 2},
     {S::FunctionPlotAutomaticY, U8, 1},
+    {S::MultipleVariablesCompleteCases, U8, 0},
+    {S::DotPlotStyle, U32, 0},
+    {S::DotPlotCentre, U32, 1},
+    {S::DotPlotErrorBars, U32, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -185,6 +185,10 @@ enum class ScriptSetting : uint8_t {
     FunctionPlotYFrom,          // f64, -2
     FunctionPlotYTo,            // f64, 2
     FunctionPlotAutomaticY,     // u8, 1
+    MultipleVariablesCompleteCases, // u8: the multiple variables graph uses complete cases only
+    DotPlotStyle,               // u32: the dot plot's style word
+    DotPlotCentre,              // u32, 1: 1 the mean
+    DotPlotErrorBars,           // u32, 1
     Count
 };
 // The field's width and form: the slot refuses a field of another.

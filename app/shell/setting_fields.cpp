@@ -223,6 +223,12 @@ const SettingRow kSettingFields[] = {
     {S::FunctionPlotYFrom, &Options.FunctionPlotRange[2]},
     {S::FunctionPlotYTo, &Options.FunctionPlotRange[3]},
     {S::FunctionPlotAutomaticY, &Options.FunctionPlotFlag},
+    // The multiple variables graph's complete-cases byte and the dot plot's
+    // style word, centre statistic and error-bar kind.
+    {S::MultipleVariablesCompleteCases, &Options.MultipleVariablesFlags[0]},
+    {S::DotPlotStyle, &Options.MultipleVariablesValues[0]},
+    {S::DotPlotCentre, &Options.MultipleVariablesValues[1]},
+    {S::DotPlotErrorBars, &Options.MultipleVariablesValues[2]},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/procedures/statgraphs/function_plot.h"
 #include "app/procedures/statgraphs/multiple_comparison_graph.h"
 #include "app/procedures/statgraphs/multiple_line_graph.h"
+#include "app/procedures/statgraphs/multiple_variables_graph.h"
 #include "app/procedures/statgraphs/scatter_diagram.h"
 #include "lang/framework_ids.h"
 
@@ -26,6 +27,11 @@ constexpr ProcedureRegistryRow kRows[] = {
      RegisterMultipleLineGraph, RunMultipleLineGraphEntry, 0, nullptr, &kMultipleLineGraphSpec},
     {"RunFunctionPlot", ID_GRAPHS_FUNCTION_PLOT, 0, u"FUNCTIONPLOT", "RegisterFunctionPlot", RegisterFunctionPlot,
      RunFunctionPlotEntry, 0, nullptr, &kFunctionPlotSpec},
+    {"RunMultipleVariablesGraph", ID_GRAPHS_MULTIPLE_VARIABLES_GRAPHS, 0, nullptr, "RegisterMultipleVariablesGraph",
+     RegisterMultipleVariablesGraph, RunMultipleVariablesGraphEntry, ID_GRAPHS_MULTIPLE_VARIABLES_GRAPHS,
+     RunMultipleVariablesGraphFromLink, &kMultipleVariablesGraphSpec},
+    {"RunMultipleVariablesGraph", ID_GRAPHS_MULTIPLE_COMPARISON_DOT_PLOTS, 1, nullptr, "RegisterMultipleVariablesGraph",
+     RegisterMultipleVariablesGraph, RunMultipleVariablesGraphEntry, 0, nullptr, &kDotPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);
