@@ -200,6 +200,10 @@ constexpr SettingShape kSettingShapes[] = {
     {S::CriterionPlotKind, U32, 0},
     {S::CriterionPlotRelativeCosts, U8, 0},
     {S::CriterionPlotSamplePrevalence, U8, 1},
+    {S::MultipleVariablesCompleteCases, U8, 0},
+    {S::DotPlotStyle, U32, 0},
+    {S::DotPlotCentre, U32, 1},
+    {S::DotPlotErrorBars, U32, 1},
 };
 constexpr size_t kSettingCount = static_cast<size_t>(S::Count);
 constexpr bool InSettingOrder()

@@ -189,6 +189,10 @@ enum class ScriptSetting : uint8_t {
     CriterionPlotKind,          // u32: its plotted quantity
     CriterionPlotRelativeCosts, // u8
     CriterionPlotSamplePrevalence, // u8, 1: the sample prevalence added to the prevalences
+    MultipleVariablesCompleteCases, // u8: the multiple variables graph uses complete cases only
+    DotPlotStyle,               // u32: the dot plot's style word
+    DotPlotCentre,              // u32, 1: 1 the mean
+    DotPlotErrorBars,           // u32, 1
     Count
 };
 // The field's width and form: the slot refuses a field of another.

@@ -229,6 +229,12 @@ const SettingRow kSettingFields[] = {
     {S::CriterionPlotKind, &Options.CriterionPlotValues[1]},
     {S::CriterionPlotRelativeCosts, &Options.CriterionPlotFlags[0]},
     {S::CriterionPlotSamplePrevalence, &Options.CriterionPlotFlags[1]},
+    // The multiple variables graph's complete-cases byte and the dot plot's
+    // style word, centre statistic and error-bar kind.
+    {S::MultipleVariablesCompleteCases, &Options.MultipleVariablesFlags[0]},
+    {S::DotPlotStyle, &Options.MultipleVariablesValues[0]},
+    {S::DotPlotCentre, &Options.MultipleVariablesValues[1]},
+    {S::DotPlotErrorBars, &Options.MultipleVariablesValues[2]},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/procedures/statgraphs/function_plot.h"
 #include "app/procedures/statgraphs/multiple_comparison_graph.h"
 #include "app/procedures/statgraphs/multiple_line_graph.h"
+#include "app/procedures/statgraphs/multiple_variables_graph.h"
 #include "app/procedures/statgraphs/scatter_diagram.h"
 #include "lang/framework_ids.h"
 
@@ -31,6 +32,11 @@ constexpr ProcedureRegistryRow kRows[] = {
      "RegisterClusteredMultipleComparisonGraph", RegisterClusteredMultipleComparisonGraph,
      RunClusteredMultipleComparisonGraphEntry, ID_GRAPHS_CLUSTERED_MULTIPLE_COMPARISON_GRAPHS,
      RunClusteredMultipleComparisonGraphFromLink, &kClusteredComparisonGraphSpec},
+    {"RunMultipleVariablesGraph", ID_GRAPHS_MULTIPLE_VARIABLES_GRAPHS, 0, nullptr, "RegisterMultipleVariablesGraph",
+     RegisterMultipleVariablesGraph, RunMultipleVariablesGraphEntry, ID_GRAPHS_MULTIPLE_VARIABLES_GRAPHS,
+     RunMultipleVariablesGraphFromLink, &kMultipleVariablesGraphSpec},
+    {"RunMultipleVariablesGraph", ID_GRAPHS_MULTIPLE_COMPARISON_DOT_PLOTS, 1, nullptr, "RegisterMultipleVariablesGraph",
+     RegisterMultipleVariablesGraph, RunMultipleVariablesGraphEntry, 0, nullptr, &kDotPlotSpec},
 };
 
 constexpr ProcedureFamily kFamily = MakeProcedureFamily("statistical graphs", kRows);

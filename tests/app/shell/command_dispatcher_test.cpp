@@ -222,6 +222,8 @@ const std::set<uint32_t> kBuiltRankAndFTests = {ID_STATISTICS_MANN_WHITNEY_TEST_
 const std::set<uint32_t> kBuiltOutlierDetection = {ID_STATISTICS_OUTLIER_DETECTION};
 const std::set<uint32_t> kBuiltMultipleComparisonGraph = {ID_GRAPHS_MULTIPLE_COMPARISON_GRAPHS};
 const std::set<uint32_t> kBuiltClusteredComparisonGraph = {ID_GRAPHS_CLUSTERED_MULTIPLE_COMPARISON_GRAPHS};
+const std::set<uint32_t> kBuiltMultipleVariablesGraph = {ID_GRAPHS_MULTIPLE_VARIABLES_GRAPHS,
+                                                         ID_GRAPHS_MULTIPLE_COMPARISON_DOT_PLOTS};
 const std::set<uint32_t> kBuiltGraphs = {ID_GRAPHS_SCATTER_DIAGRAM, ID_GRAPHS_HISTOGRAM, ID_GRAPHS_BOX_AND_WHISKER_PLOT,
                                          ID_GRAPHS_NORMAL_PLOT, ID_GRAPHS_POLAR_PLOT, ID_GRAPHS_FOREST_PLOT,
                                          ID_GRAPHS_BLAND_ALTMAN_PLOT};
@@ -348,6 +350,7 @@ TEST_F(Dispatcher, EveryProcedureNotBuiltYetSaysSoAndIsNotRecorded)
         if (kBuiltIndependentRocComparison.count(row.id)) continue;
         if (kBuiltInteractiveDotDiagram.count(row.id)) continue;
         if (kBuiltMultipleComparisonGraph.count(row.id)) continue;
+        if (kBuiltMultipleVariablesGraph.count(row.id)) continue;
         if (kBuiltLineGraphs.count(row.id)) continue;
         if (kBuiltCriterionValuesPlot.count(row.id)) continue;
         if (kBuiltMetaAnalysis.count(row.id)) continue;

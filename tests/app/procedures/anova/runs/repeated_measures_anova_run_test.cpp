@@ -228,10 +228,13 @@ TEST_F(RepeatedMeasuresAnovaRun, TheReportOfSheetAEqualsR)
     EXPECT_TRUE(Has(page, "Bonferroni corrected."));
     EXPECT_TRUE(p.HasLink(u"cmd:MULTVARPLOT"));
     EXPECT_FALSE(p.HasLink(u"cmd:CLUSTMULTVARPLOT"));
-    // The graph is not built yet: its link says so.
-    const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, u"cmd:MULTVARPLOT");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(u"not available"), std::u16string::npos) << Utf8(boxes[0]);
+    // The link draws the multiple variables graph of the four variables.
+    RunCapture linked;
+    QvAnswerDialog(IDD_MULTI_VARIABLES_GRAPH);
+    QvAnswerPress(IDOK);
+    harness().CaptureAction([&] { ClickPageLink(page, u"cmd:MULTVARPLOT"); }, linked);
+    QvClearDialogAnswers();
+    EXPECT_EQ(linked.graphs.size(), 1u);
     // The block at its offsets.
     ASSERT_TRUE(page.item.has_value());
     EXPECT_EQ(page.item->typeId, 390u);

@@ -529,31 +529,21 @@ TEST_F(RankTestRun, EscAtThePollsOfEachTestGivesNoReport)
     }
 }
 
-// The graph links: the data comparison graph (Mann-Whitney) and the
-// multiple variables graph (Wilcoxon) are not built yet, so each answers
-// with the box that says so, naming it.
-TEST_F(RankTestRun, TheGraphLinksAnswerThatTheirGraphsAreNotBuiltYet)
+// The Wilcoxon report's graph link opens the multiple variables graph's
+// dialog with the two variables and draws it.
+TEST_F(RankTestRun, TheGraphLinkOpensTheMultipleVariablesGraph)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
-    const struct
-    {
-        const char16_t* keyword;
-        const char16_t* second;
-        const char16_t* link;
-        const char16_t* graph;
-    } cases[] = {{u"WILCOXON", u"B", u"cmd:MULTVARPLOT", u"Multiple variables"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.keyword));
-        const CapturedPage& page = Line(c.keyword, Pair(u"A", c.second));
-        ASSERT_NE(page.window, nullptr);
-        ASSERT_NE(GetResultsWindowState(page.window), nullptr);
-        const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, c.link);
-        QvClearDialogAnswers();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find(c.graph), std::u16string::npos) << Utf8(boxes[0]);
-        EXPECT_NE(boxes[0].find(u"not available yet"), std::u16string::npos) << Utf8(boxes[0]);
-        harness().CloseResultsWindows();
-    }
+    const CapturedPage& page = Line(u"WILCOXON", Pair(u"A", u"B"));
+    ASSERT_NE(page.window, nullptr);
+    ASSERT_TRUE(page.parsed.HasLink(u"cmd:MULTVARPLOT"));
+    RunCapture linked;
+    QvAnswerDialog(IDD_MULTI_VARIABLES_GRAPH);
+    QvAnswerPress(IDOK);
+    harness().CaptureAction([&] { ClickPageLink(page, u"cmd:MULTVARPLOT"); }, linked);
+    QvClearDialogAnswers();
+    EXPECT_EQ(linked.graphs.size(), 1u);
+    harness().CloseResultsWindows();
 }
 
 // --- menu commands and saved analyses ---

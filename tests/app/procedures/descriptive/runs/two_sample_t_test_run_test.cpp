@@ -569,32 +569,23 @@ TEST_F(TwoSampleRun, TheSaveLinksWriteResidualsAndDifferencesIntoNewColumns)
         EXPECT_NEAR(std::stod(Utf8(harness().CellText(7, static_cast<int32_t>(k + 1)))), kY1[k] - kX1[k], 1e-8) << k;
 }
 
-// The graph links are written as they will act; until the graphs exist a
-// click says that the graph is not there yet, and nothing else happens.
-TEST_F(TwoSampleRun, TheGraphLinksSayTheirGraphIsNotBuiltYet)
+// The paired t-test's graph link draws the multiple variables graph of its
+// two variables; the worksheet is unchanged.
+TEST_F(TwoSampleRun, ThePairedGraphLinkDrawsTheMultipleVariablesGraph)
 {
     ASSERT_TRUE(harness().BuildWorksheet(Sheet()));
-    const struct {
-        const char16_t* keyword;
-        std::vector<Parameter> line;
-        const char16_t* link;
-    } cases[] = {
-        {u"PAIRED-T-TEST", {{u"VARIABLE1", u"X1"}, {u"VARIABLE2", u"Y1"}}, u"cmd:MULTVARPLOT"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.link));
-        const CapturedPage& page = Line(c.keyword, c.line);
-        ASSERT_NE(page.window, nullptr);
-        ASSERT_TRUE(page.parsed.HasLink(c.link));
-        ASSERT_NE(GetResultsWindowState(page.window), nullptr);
-        const std::vector<std::u16string> before = {harness().CellText(5, 0), harness().CellText(5, 1)};
-        const std::vector<std::u16string> boxes = ClickPageLinkAnsweringBox(page, c.link);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find(u"not available"), std::u16string::npos) << Utf8(boxes[0]);
-        EXPECT_EQ(QvPendingDialogAnswers(), 0u);
-        EXPECT_EQ((std::vector<std::u16string>{harness().CellText(5, 0), harness().CellText(5, 1)}), before);
-        harness().CloseResultsWindows();
-    }
+    const CapturedPage& page = Line(u"PAIRED-T-TEST", {{u"VARIABLE1", u"X1"}, {u"VARIABLE2", u"Y1"}});
+    ASSERT_NE(page.window, nullptr);
+    ASSERT_TRUE(page.parsed.HasLink(u"cmd:MULTVARPLOT"));
+    const std::vector<std::u16string> before = {harness().CellText(5, 0), harness().CellText(5, 1)};
+    RunCapture linked;
+    QvAnswerDialog(IDD_MULTI_VARIABLES_GRAPH);
+    QvAnswerPress(IDOK);
+    harness().CaptureAction([&] { ClickPageLink(page, u"cmd:MULTVARPLOT"); }, linked);
+    QvClearDialogAnswers();
+    EXPECT_EQ(linked.graphs.size(), 1u);
+    EXPECT_EQ((std::vector<std::u16string>{harness().CellText(5, 0), harness().CellText(5, 1)}), before);
+    harness().CloseResultsWindows();
 }
 
 TEST_F(TwoSampleRun, MoreResidualsThanAColumnHoldsGiveTheTestsAndANote)
