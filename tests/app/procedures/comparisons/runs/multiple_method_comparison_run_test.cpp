@@ -56,9 +56,19 @@ void SetName(WCHAR (&slot)[kNameCapacity], std::u16string_view text)
     CopyString(WideSpan(slot, kNameCapacity), WideView(std::u16string(text)));
 }
 
-std::unique_ptr<R> Record(const std::vector<std::u16string>& methods, int32_t kind, std::u16string_view filter = u"")
+// A record of the test's own gives back the arrays its computation took.
+struct ReleaseRecord {
+    void operator()(R* r) const
+    {
+        ReleaseMultipleMethodComparisonArrays(*r);
+        delete r;
+    }
+};
+using RecordPtr = std::unique_ptr<R, ReleaseRecord>;
+
+RecordPtr Record(const std::vector<std::u16string>& methods, int32_t kind, std::u16string_view filter = u"")
 {
-    auto r = std::make_unique<R>();
+    RecordPtr r(new R);
     std::memset(r.get(), 0, sizeof(R));
     for (size_t m = 0; m < methods.size(); ++m) SetName(r->methods[m], methods[m]);
     SetName(r->filter, filter);

@@ -114,10 +114,19 @@ protected:
     {
         ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"x", x), NumberColumn(u"y", y)}));
     }
-    // A record as a saved analysis gives it (the slots in the model's order).
-    static std::unique_ptr<R> Record(std::u16string_view model, const std::vector<Start>& starts)
+    // A record as a saved analysis gives it (the slots in the model's
+    // order); it gives back the arrays its computation took.
+    struct ReleaseRecord {
+        void operator()(R* r) const
+        {
+            ReleaseNonlinearRegressionRecord(*r);
+            delete r;
+        }
+    };
+    using RecordPtr = std::unique_ptr<R, ReleaseRecord>;
+    static RecordPtr Record(std::u16string_view model, const std::vector<Start>& starts)
     {
-        auto r = std::make_unique<R>();
+        RecordPtr r(new R);
         std::memset(r.get(), 0, sizeof(R));
         SetName(r->xText, u"x");
         SetName(r->yText, u"y");
