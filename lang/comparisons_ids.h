@@ -66,4 +66,10 @@
 #define IDS_NLR_TOLERANCE_OUT_OF_RANGE 20451
 #define IDS_NLR_INVALID_MODEL 20461
 #define IDS_NLR_EMPTY_MODEL 20462
+// The controls of the nonlinear regression dialog that its checks point at.
+#define IDC_NLR_VARIABLE_X 7092
+#define IDC_NLR_TOLERANCE 7168
+#define IDC_NLR_ITERATION_LIMIT 7169
+#define IDC_NLR_MODEL 8578
+#define IDC_NLR_PARAMETER_LIST 8580
 #define IDS_NLR_MODEL_NOT_COMPILED 24405

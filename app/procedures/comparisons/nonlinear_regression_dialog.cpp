@@ -148,3 +148,27 @@ int32_t FirstEmptyStartValue(const NonlinearParameterRow* rows, int32_t rowCount
         if (rows[i].startText[0] == 0) return i;
     return -1;
 }
+
+NonlinearDialogCheck ValidateNonlinearRegressionEntries(NonlinearDialogEntries& entries,
+                                                        double* startValues)
+{
+    if (entries.model.length() == 0) return {IDS_NLR_EMPTY_MODEL, IDC_NLR_MODEL, -1};
+    bool changed = false;
+    const int32_t count =
+        RelistParameterRows(entries.model, entries.rows, entries.rowCount, changed);
+    if (count == 0) return {IDS_NLR_INVALID_MODEL, IDC_NLR_MODEL, -1};
+    entries.rowCount = count;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t alert =
+            ReadNonlinearStartValue(WideView(entries.rows[i].startText), startValues[i]);
+        if (alert != 0) return {alert, IDC_NLR_PARAMETER_LIST, i};
+    }
+    if (const uint32_t alert = CheckNonlinearVariables(entries.x, entries.y))
+        return {alert, IDC_NLR_VARIABLE_X, -1};
+    if (const uint32_t alert =
+            CheckNonlinearTolerance(entries.toleranceIsNumber, entries.tolerance))
+        return {alert, IDC_NLR_TOLERANCE, -1};
+    if (const uint32_t alert = CheckNonlinearIterationLimit(entries.limitIsNumber, entries.limit))
+        return {alert, IDC_NLR_ITERATION_LIMIT, -1};
+    return {0, 0, -1};
+}

@@ -71,3 +71,32 @@ int32_t RelistParameterRows(WideView model, NonlinearParameterRow* rows, int32_t
                             bool& changed);
 // The index of the first row without a starting value, or -1.
 int32_t FirstEmptyStartValue(const NonlinearParameterRow* rows, int32_t rowCount);
+
+// The entries of the dialog at OK, as its controls hold them; the rows are
+// those on the list, with room for kNonlinearRegressionParameters.
+struct NonlinearDialogEntries
+{
+    WideView model;
+    WideView x;
+    WideView y;
+    bool toleranceIsNumber;
+    double tolerance;
+    bool limitIsNumber;
+    double limit;
+    NonlinearParameterRow* rows;
+    int32_t rowCount;
+};
+// The first check that fails: its alert, the control its balloon points at
+// and, for a starting value, the row; alert 0 when all pass.
+struct NonlinearDialogCheck
+{
+    uint32_t alert;
+    uint32_t control;
+    int32_t row;
+};
+// The checks of OK in the dialog's order: the model (empty, not valid, no
+// parameter), the rows listed again when the model changed, each starting
+// value (into startValues, in the model's order), x against y, the
+// tolerance and the iteration limit. entries.rowCount follows the rows.
+NonlinearDialogCheck ValidateNonlinearRegressionEntries(NonlinearDialogEntries& entries,
+                                                        double* startValues);

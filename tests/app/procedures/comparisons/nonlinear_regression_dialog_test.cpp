@@ -178,4 +178,56 @@ TEST(NonlinearRegressionDialog, ModelWithoutParametersLeavesTheRows)
     }
 }
 
+TEST(NonlinearRegressionDialog, OkStopsAtTheFirstFailedCheck)
+{
+    struct Case
+    {
+        const char16_t* model;
+        const char16_t* y;
+        double tolerance, limit;
+        uint32_t alert, control;
+        int32_t row;
+    };
+    // The rows listed and typed for "a+b*x": a = 250, b = 5E-4.
+    const Case cases[] = {
+        {u"a+b*x", u"Y", 1e-10, 1000, 0, 0, -1},
+        {u"", u"Y", 1e-10, 1000, IDS_NLR_EMPTY_MODEL, IDC_NLR_MODEL, -1},
+        {u"2*x", u"Y", 1e-10, 1000, IDS_NLR_INVALID_MODEL, IDC_NLR_MODEL, -1},
+        // A model typed after listing is listed again and stops at its first
+        // new parameter.
+        {u"p+q*x", u"Y", 1e-10, 1000, IDS_NLR_EMPTY_START_VALUE, IDC_NLR_PARAMETER_LIST, 0},
+        {u"a+b*x+c*x^2", u"Y", 1e-10, 1000, IDS_NLR_EMPTY_START_VALUE, IDC_NLR_PARAMETER_LIST, 2},
+        {u"a+b*x", u"x", 1e-10, 1000, IDS_VARS_SAME_VARIABLE, IDC_NLR_VARIABLE_X, -1},
+        {u"a+b*x", u"Y", 0.11, 1000, IDS_NLR_TOLERANCE_OUT_OF_RANGE, IDC_NLR_TOLERANCE, -1},
+        {u"a+b*x", u"Y", 1e-10, 10001, IDS_NLR_ITERATIONS_OUT_OF_RANGE, IDC_NLR_ITERATION_LIMIT,
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model, c.model + std::char_traits<char16_t>::length(c.model)));
+        Rows rows{};
+        SetRow(rows[0], u"a", u"250");
+        SetRow(rows[1], u"b", u"5E-4");
+        NonlinearDialogEntries entries{WideView(std::u16string_view(c.model)),
+                                       WideView(std::u16string_view(u"X")),
+                                       WideView(std::u16string_view(c.y)),
+                                       true,
+                                       c.tolerance,
+                                       true,
+                                       c.limit,
+                                       rows.data(),
+                                       2};
+        std::array<double, kNonlinearRegressionParameters> starts{};
+        const NonlinearDialogCheck check =
+            ValidateNonlinearRegressionEntries(entries, starts.data());
+        EXPECT_EQ(check.alert, c.alert);
+        EXPECT_EQ(check.control, c.control);
+        EXPECT_EQ(check.row, c.row);
+        if (c.alert == 0) {
+            EXPECT_EQ(entries.rowCount, 2);
+            EXPECT_EQ(starts[0], 250.0);
+            EXPECT_EQ(starts[1], 5e-4);
+        }
+    }
+}
+
 } // namespace
