@@ -58,6 +58,20 @@
 #define IDS_NLR_NO_STARTING_VALUE 24402
 #define IDS_NLR_CANNOT_RERUN 24403
 #define IDS_NLR_NOT_FITTED 24404
+// The alerts of the nonlinear regression dialog.
+#define IDS_NLR_EMPTY_START_VALUE 20447
+#define IDS_NLR_ITERATIONS_NOT_WHOLE 20448
+#define IDS_NLR_TOLERANCE_NOT_NUMBER 20449
+#define IDS_NLR_ITERATIONS_OUT_OF_RANGE 20450
+#define IDS_NLR_TOLERANCE_OUT_OF_RANGE 20451
+#define IDS_NLR_INVALID_MODEL 20461
+#define IDS_NLR_EMPTY_MODEL 20462
+// The controls of the nonlinear regression dialog that its checks point at.
+#define IDC_NLR_VARIABLE_X 7092
+#define IDC_NLR_TOLERANCE 7168
+#define IDC_NLR_ITERATION_LIMIT 7169
+#define IDC_NLR_MODEL 8578
+#define IDC_NLR_PARAMETER_LIST 8580
 #define IDS_NLR_MODEL_NOT_COMPILED 24405
 // The meta-analysis report: the variables table, the study table's columns
 // and pooled rows, and the heterogeneity section (2785, 2787 and 2790 are

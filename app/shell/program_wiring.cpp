@@ -73,6 +73,7 @@
 #include "app/procedures/anova/repeated_measures_means.h"
 #include "app/procedures/calculators/calculators_registry.h"
 #include "app/procedures/comparisons/comparisons_registry.h"
+#include "app/procedures/comparisons/nonlinear_regression_dialog.h"
 #include "app/procedures/comparisons/nonlinear_regression_fit.h"
 #include "app/procedures/descriptive/descriptive_registry.h"
 #include "app/procedures/distplots/distplots_registry.h"
@@ -1211,5 +1212,17 @@ void ConnectProgram()
     // The function plot seeds the formula history of its dialog.
     SetStatisticalGraphServices({IsHistoryListEmpty, CreateHistoryList, AddHistoryEntry});
     SetNonlinearRegressionServices({SetFormulaX});
+    // The nonlinear regression's model combo lists the typed models.
+    SetNonlinearModelHistoryServices({
+        [] { return IsHistoryListEmpty(kHistoryListModels); },
+        [](WideView model) {
+            if (!FindHistoryList(kHistoryListModels)) CreateHistoryList(kHistoryListModels, false);
+            AddHistoryEntry(kHistoryListModels, model, 0, false);
+        },
+        [](NonlinearModelHistoryCallback callback, void* context) {
+            if (!FindHistoryList(kHistoryListModels)) CreateHistoryList(kHistoryListModels, false);
+            ForEachHistoryEntry(kHistoryListModels, callback, context);
+        },
+    });
     ConnectProcedureFamilies();
 }
