@@ -64,21 +64,11 @@ public:
     bool Number(int32_t row, double& value, double& shown, int32_t& decimals)
     {
         if (!usable_ || IsEvaluationRunning() || !NumericProgramsEnabled()) return false;
-        if (row < block_.firstRow || row >= block_.firstRow + static_cast<int32_t>(block_.count)) {
-            const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(kNumericBlockRows, int64_t{kLastRow} - row + 1));
-            RunNumericBlock(program_, column_, row, n, block_);
-            // The numbers each row's cell will show, the block at once.
-            AutomaticShownNumbers(block_.values, block_.count, shown_, decimals_);
-            symbol_ = NumberFormat.DecimalSymbol;
-            calls_ = ScriptCallCount();
-        }
+        ReachRow(row);
         const uint32_t i = static_cast<uint32_t>(row - block_.firstRow);
         if (!block_.done[i] || calls_ != ScriptCallCount()) return false;
-        // What the text's own compilation and evaluation leave.
-        CompileError = {};
-        SettleStraightLineEntry(column_, row);
-        ApplyNumericRowEffect(program_, block_, i);
-        VmResultKind = kVmNumber;
+        Take(row);
+        Leave(row);
         value = block_.values[i];
         shown = shown_[i];
         decimals = decimals_[i];
@@ -88,7 +78,53 @@ public:
         return true;
     }
 
+    // How many rows from row on (at most most) Number would answer one
+    // after another with a shown number of known decimals, in the decimal
+    // symbol the block was shown in; 0 where row is not such a row. The
+    // caller takes each of them with Take, in order, and then leaves the
+    // last with Leave before anything else can tell: their numbers are
+    // ShownAt and DecimalsAt.
+    uint32_t ShownRows(int32_t row, uint32_t most)
+    {
+        if (!usable_ || IsEvaluationRunning() || !NumericProgramsEnabled()) return 0;
+        ReachRow(row);
+        if (calls_ != ScriptCallCount() || symbol_ != NumberFormat.DecimalSymbol) return 0;
+        const uint32_t first = static_cast<uint32_t>(row - block_.firstRow);
+        const uint32_t end = std::min(block_.count, first + most);
+        uint32_t i = first;
+        while (i < end && block_.done[i] && decimals_[i] >= 0) ++i;
+        return i - first;
+    }
+    double ShownAt(int32_t row) const { return shown_[row - block_.firstRow]; }
+    uint8_t DecimalsAt(int32_t row) const { return static_cast<uint8_t>(decimals_[row - block_.firstRow]); }
+    // The row's part of the maths error state, as its evaluation leaves it.
+    void Take(int32_t row)
+    {
+        if (program_.touchesErrors)
+            ApplyNumericRowEffect(program_, block_, static_cast<uint32_t>(row - block_.firstRow));
+    }
+    // What the row's own compilation and evaluation leave besides: the
+    // same for every row but the row itself.
+    void Leave(int32_t row)
+    {
+        CompileError = {};
+        SettleStraightLineEntry(column_, row);
+        VmResultKind = kVmNumber;
+    }
+
 private:
+    // The block of rows that holds row, computed when row leaves the last.
+    void ReachRow(int32_t row)
+    {
+        if (row >= block_.firstRow && row < block_.firstRow + static_cast<int32_t>(block_.count)) return;
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(kNumericBlockRows, int64_t{kLastRow} - row + 1));
+        RunNumericBlock(program_, column_, row, n, block_);
+        // The numbers each row's cell will show, the block at once.
+        AutomaticShownNumbers(block_.values, block_.count, shown_, decimals_);
+        symbol_ = NumberFormat.DecimalSymbol;
+        calls_ = ScriptCallCount();
+    }
+
     int32_t column_;
     bool usable_ = false;
     NumericProgram program_;
@@ -401,6 +437,35 @@ void FillColumnCommand(HWND)
         run.count = 0;
     };
     for (int32_t r = firstRow; r <= lastRow && !CellsNotStored; ++r) {
+        // The rows of a slot block that the blocks show at once, up to the
+        // next poll, kept back together; the rows' effects that are the
+        // same for each are left once, for the last of them, before a poll
+        // or a store can tell. A row that polls takes its own way: what
+        // the poll serves may change what a block computed then reads.
+        const uint32_t shownRows =
+            choices.valuesOnly && !choices.emptyOnly && !PollThrottleStepPolls() && numbers.TakesTypedNumber(r)
+                ? blocks.ShownRows(r, static_cast<uint32_t>(RowsOnSlotBlock(r, lastRow)))
+                : 0;
+        if (shownRows > 0) {
+            if (run.count > 0 && r != run.firstRow + static_cast<int32_t>(run.count)) store();
+            if (run.count == 0) run.firstRow = r;
+            const int32_t end = r + static_cast<int32_t>(shownRows);
+            int32_t k = r;
+            for (; k < end && (k == r || !PollThrottleStepPolls()); ++k) {
+                PollThrottleStep();
+                if (record && !UndoJournal().RecordCellForUndo(column, k)) {
+                    UndoJournal().RecordUndoStep(kUndoReset, none);
+                    record = false;
+                }
+                blocks.Take(k);
+                run.values[run.count] = blocks.ShownAt(k);
+                run.decimals[run.count++] = blocks.DecimalsAt(k);
+            }
+            blocks.Leave(k - 1);
+            if ((k & (kCellSlotBlockRows - 1)) == 0) store();
+            r = k - 1;
+            continue;
+        }
         if (PollThrottleStepPolls()) store();
         PollThrottleStep();
         if (choices.emptyOnly && !IsCellEmpty(column, r)) {

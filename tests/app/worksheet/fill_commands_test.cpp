@@ -8,12 +8,17 @@
 #include "app/base/date_time.h"
 #include "app/base/long_operation.h"
 #include "app/base/ui_strings.h"
+#include "app/formula/compile_error.h"
 #include "app/formula/machine_services.h"
+#include "app/formula/math_error.h"
+#include "app/formula/numeric_program.h"
+#include "app/formula/value_stack.h"
 #include "app/formula/text_functions.h"
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/fill_commands.h"
 #include "app/worksheet/formula_cells.h"
 #include "app/worksheet/row_operations.h"
+#include "app/worksheet/worksheet_store.h"
 #include "lang/base_ids.h"
 #include "platform/dialog.h"
 #include "platform/dialog_testing.h"
@@ -457,6 +462,111 @@ TEST_F(Fill, MemoryThatRunsOutTakesTheFillBackWhole)
             ASSERT_EQ(Snap(), before);
         }
     }
+}
+
+// What a fill of values leaves where anything else can look: at each poll
+// (a message served then) and at the end. A poll sees the rows stored so
+// far, the rows recorded for undo, the maths error state, the kind of the
+// last result, the cell in evaluation and the compiler's error.
+struct FillWitness {
+    int32_t column = 0, lastRow = 0;
+    std::vector<int32_t> undoRows;
+    std::vector<std::string> seen;
+};
+FillWitness& Witness()
+{
+    static FillWitness w;
+    return w;
+}
+
+std::string FillStateNow()
+{
+    int32_t stored = 0;
+    for (int32_t r = 1; r <= Witness().lastRow; ++r) stored += IsCellEmpty(Witness().column, r) ? 0 : 1;
+    int32_t column = -9, row = -9;
+    GetCellInEvaluation(1, column, row);
+    return "stored " + std::to_string(stored) + " undo " + std::to_string(Witness().undoRows.size()) +
+           " ok " + std::to_string(IsMathOk()) + " code " + std::to_string(GetMathErrorCode()) + " kind " +
+           std::to_string(VmResultKind) + " cell " + std::to_string(column) + "," + std::to_string(row) +
+           " compile " + std::to_string(CompileError.Failed) + "," + std::to_string(CompileError.Number);
+}
+
+LRESULT CALLBACK FillWitnessProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_SIZE) Witness().seen.push_back(FillStateNow());
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+// The Fill column command's values over rows enough for several polls,
+// with and without the blocks of rows: the same cells, the same undo rows
+// in the same order, the same state at each poll and after. A holds
+// numbers whose shown text is plain, numbers shown otherwise (too large,
+// too small), negatives and zeros for the logarithms' errors, texts and
+// empty rows; C holds cells the fill replaces.
+TEST_F(Fill, ColumnValuesAreTheSameWithAndWithoutBlocksAtEachPoll)
+{
+    constexpr int32_t kRows = 13000; // past three polls
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FillWitnessProc;
+    wc.lpszClassName = u"QvTestFillWitness";
+    RegisterClassW(&wc);
+    HWND window = CreateWindowExW(0, u"QvTestFillWitness", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    SetWorksheetUndoJournal({[](int32_t, const int32_t (&)[6]) { return true; },
+                             [](int32_t, int32_t row) {
+                                 Witness().undoRows.push_back(row);
+                                 return true;
+                             },
+                             [](int32_t, int32_t, uint16_t, const uint8_t*, uint16_t) { return true; }, [] {}});
+    const auto fillSheet = [] {
+        for (int32_t column = 0; column <= 3; ++column) ClearColumn(false, column);
+        Text(0, 0, u"A");
+        Text(1, 0, u"B");
+        Text(2, 0, u"C");
+        const double kinds[] = {2.5, -1.0, 0.0, 1e15, 3e-9, 0.125, 7.0, -0.0, 1234567.891, 1e-20};
+        for (int32_t r = 1; r <= kRows; ++r) {
+            if (r % 997 == 0) {
+                Text(0, r, u"text");
+            } else if (r % 1301 != 0) {
+                Number(0, r, r % 7 == 0 ? kinds[(r / 7) % 10] : r * 0.37 - 40);
+            }
+            if (r % 5 == 0) Number(2, r, r);
+        }
+    };
+    struct Case {
+        const char16_t* formula;
+        int32_t column;
+    } cases[] = {{u"A*2+1", 1}, {u"IF(A>0,LOG(A),0)", 1}, {u"LOG(A)", 2}, {u"A/ROW", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.formula, c.formula + std::char_traits<char16_t>::length(c.formula)));
+        std::vector<std::vector<uint8_t>> cells[2];
+        std::vector<int32_t> undoRows[2];
+        std::vector<std::string> seen[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            fillSheet();
+            EnableNumericPrograms(pass == 1);
+            ClearMathError();
+            Witness() = FillWitness{c.column, kRows, {}, {}};
+            for (int k = 0; k < 6; ++k) PostMessageW(window, WM_SIZE, 0, 0);
+            // From row 30, so that the polls fall inside slot blocks.
+            A().column = c.column, A().firstRow = 30, A().lastRow = kRows;
+            A().formula = c.formula;
+            A().valuesOnly = true, A().emptyOnly = false;
+            FillColumnCommand(nullptr);
+            MSG left;
+            while (PeekMessageW(&left, window, 0, 0, PM_REMOVE)) {}
+            Witness().seen.push_back(FillStateNow());
+            for (int32_t r = 1; r <= kRows; ++r) cells[pass].push_back(CodeOf(c.column, r));
+            undoRows[pass] = Witness().undoRows;
+            seen[pass] = Witness().seen;
+        }
+        EnableNumericPrograms(true);
+        EXPECT_GE(seen[1].size(), 4u) << "polls served the witness";
+        EXPECT_EQ(seen[0], seen[1]);
+        EXPECT_EQ(undoRows[0], undoRows[1]);
+        for (int32_t r = 0; r < kRows; ++r) ASSERT_EQ(cells[0][r], cells[1][r]) << "row " << r + 1;
+    }
+    DestroyWindow(window);
 }
 
 } // namespace
