@@ -949,8 +949,11 @@ inline bool ShownNumberOf(double value, double& shown, int32_t& decimals)
     if (units == 0) return false;
     // Units below 2^53 over an exact power of ten: one correctly rounded
     // division, which is the double nearest to the text's decimal value.
-    const double back = static_cast<double>(units) / kShortTens[places];
-    shown = value < 0 ? -back : back;
+    // Below 10^15 the units convert as a signed count, in one instruction;
+    // the sign is the value's, taken without a branch (numbers of both
+    // signs come mixed).
+    const double back = static_cast<double>(static_cast<int64_t>(units)) / kShortTens[places];
+    shown = std::copysign(back, value);
     while (places > 0 && units % 10 == 0) {
         units /= 10;
         --places;
