@@ -136,9 +136,10 @@ void FloorReadTwoColumns(benchmark::State& state)
     for (auto _ : state) {
         for (int32_t column = 0; column < 2; ++column) {
             double* into = column == 0 ? a.data() : b.data();
+            constexpr uint16_t kSkipped = kAttrExcluded | kAttrExcludedByReference;
             for (int32_t r = 1; r <= kRows;) {
                 const int32_t n = std::min(kRows, r | (kSlotBlockRows - 1)) - r + 1;
-                ReadPlainNumberNodes(CellSlot(column, r), static_cast<uint32_t>(n), kAttrExcluded, into + r - 1,
+                ReadPlainNumberNodes(CellSlot(column, r), static_cast<uint32_t>(n), kSkipped, into + r - 1,
                                      plain.data() + r - 1);
                 r += n;
             }
