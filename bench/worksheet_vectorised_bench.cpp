@@ -29,6 +29,7 @@
 #include "app/worksheet/data_window.h"
 #include "app/worksheet/fill_commands.h"
 #include "app/worksheet/formula_cells.h"
+#include "app/worksheet/row_operations.h"
 #include "app/worksheet/worksheet_store.h"
 #include "app/worksheet/worksheet_store_nodes.h"
 
@@ -170,17 +171,14 @@ BENCHMARK(FloorShownNumbers)->Unit(benchmark::kMillisecond)->Iterations(3);
 // through the store's cheapest road (a slot block's nodes had and placed at
 // once), the shown numbers and decimals given, in the change set the fill
 // keeps to be taken back whole.
-void FloorStoreNumberNodes(benchmark::State& state)
+void StoreNumberNodes(benchmark::State& state, bool warm)
 {
     const std::vector<double> values = SumValues();
     std::vector<double> shown(kRows);
     std::vector<int8_t> decimals(kRows);
     AutomaticShownNumbers(values.data(), kRows, shown.data(), decimals.data());
-    std::vector<uint8_t> places(decimals.begin(), decimals.end());
-    for (auto _ : state) {
-        state.PauseTiming();
-        FillTwoColumns();
-        state.ResumeTiming();
+    const std::vector<uint8_t> places(decimals.begin(), decimals.end());
+    auto store = [&] {
         BeginCellOperation(nullptr);
         NumberCellWriter numbers(2);
         for (int32_t r = 1; r <= kRows;) {
@@ -189,9 +187,27 @@ void FloorStoreNumberNodes(benchmark::State& state)
             r += n;
         }
         EndCellOperation(nullptr, false);
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillTwoColumns();
+        if (warm) {
+            store();
+            ClearColumn(false, 2);
+        }
+        state.ResumeTiming();
+        store();
     }
 }
+
+void FloorStoreNumberNodes(benchmark::State& state) { StoreNumberNodes(state, false); }
 BENCHMARK(FloorStoreNumberNodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Not a floor: the same into memory the process has touched already (the
+// column stored once and cleared, its nodes and slot blocks freed), which
+// leaves out what the first touch of fresh pages costs in the kernel.
+void StoreNumberNodesWarm(benchmark::State& state) { StoreNumberNodes(state, true); }
+BENCHMARK(StoreNumberNodesWarm)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Floor: the fill down's formula nodes (the code of =A1+B1*2 in each row
 // below C1, as the fill copies it) written a slot block at a time, in the
