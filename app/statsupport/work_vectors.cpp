@@ -609,6 +609,29 @@ bool AllocateWorkVectors()
     return true;
 }
 
+double* DetachWorkVector(int32_t v, int32_t n)
+{
+    if (!ValidVector(v) || n < 0 || n > kWorkVectorHighestIndex - 1 || gVectors[v] == nullptr) return nullptr;
+    int32_t ordinal = kWorkArrayCount;
+    double* fresh = TakeArray<double>(kWorkVectorHighestIndex, ordinal);
+    if (fresh == nullptr) return nullptr;
+    ArrayHeader* header = reinterpret_cast<ArrayHeader*>(gVectors[v]) - 1;
+    gVectors[v] = fresh;
+    --gHeld;
+    // A shorter block stays where it is: only the pages past it go back.
+    const size_t kept = sizeof(ArrayHeader) + (static_cast<size_t>(n) + 2) * sizeof(double);
+    if (auto* shorter = static_cast<ArrayHeader*>(std::realloc(header, kept))) header = shorter;
+    header->highestIndex = static_cast<int64_t>(n) + 1;
+    return reinterpret_cast<double*>(header + 1);
+}
+
+void FreeWorkVectorArray(double*& array)
+{
+    if (array == nullptr) return;
+    std::free(reinterpret_cast<ArrayHeader*>(array) - 1);
+    array = nullptr;
+}
+
 void FreeWorkVectors()
 {
     GiveBackScratch();

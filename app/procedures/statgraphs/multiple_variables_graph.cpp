@@ -151,9 +151,8 @@ void ReleaseArrays(R& r)
 {
     for (VariableCategory& c : r.categories) {
         std::free(c.rows);
-        std::free(c.values);
+        FreeWorkVectorArray(c.values);
         c.rows = nullptr;
-        c.values = nullptr;
     }
     r.popup = nullptr;
 }
@@ -429,13 +428,14 @@ int32_t ReadMultipleVariablesGraphData(R& r)
 
 namespace {
 
-double* CopyOut(int32_t vector, int32_t n)
+// A slot's value array is its work vector itself, handed over (elements
+// 0..n as a copy would hold them), a fresh vector taking its place.
+bool TakeValues(VariableCategory& c, int32_t vector, int32_t n)
 {
-    auto* out = static_cast<double*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(double)));
-    if (!out) return nullptr;
-    PrepareBlockForWriting(out, sizeof(double) * (static_cast<size_t>(n) + 1));
-    CopyWorkVectorOut(vector, out, n);
-    return out;
+    c.values = DetachWorkVector(vector, n);
+    if (c.values) return true;
+    ShowOutOfMemoryError(nullptr);
+    return false;
 }
 
 } // namespace
@@ -468,11 +468,7 @@ bool ComputeMultipleVariablesGraph(R& r)
             VariableCategory& c = r.categories[i];
             if (!c.inUse || c.statistics.n < 1) continue;
             if (r.cumulative && !SortWorkVectorValuesOnly(i + 1, c.statistics.n)) return false;
-            c.values = CopyOut(i + 1, c.statistics.n);
-            if (!c.values) {
-                ShowOutOfMemoryError(nullptr);
-                return false;
-            }
+            if (!TakeValues(c, i + 1, c.statistics.n)) return false;
         }
         if (r.cumulative) {
             FixAxisRange(r.displayMinimum, r.displayMaximum);
@@ -488,9 +484,12 @@ bool ComputeMultipleVariablesGraph(R& r)
         int32_t n = c.statistics.n;
         double* w = GetWorkVector(v);
         if (caseLines) {
+            // The present values of the cases, in case order, to the
+            // vector that took the place of the value array.
+            const double* cases = c.values;
             int32_t present = 0;
             for (int32_t k = 1; k <= n; ++k)
-                if (w[k] != kMissingReal) w[++present] = w[k];
+                if (cases[k] != kMissingReal) w[++present] = cases[k];
             n = present;
             if (n > 0 && !SortWorkVectorValuesOnly(v, n)) return false;
         } else {
@@ -512,11 +511,7 @@ bool ComputeMultipleVariablesGraph(R& r)
         for (int32_t i = 0; i < kMultipleVariablesSlots; ++i) {
             VariableCategory& c = r.categories[i];
             if (!c.inUse || c.statistics.n < 1) continue;
-            c.values = CopyOut(i + 1, c.statistics.n);
-            if (!c.values) {
-                ShowOutOfMemoryError(nullptr);
-                return false;
-            }
+            if (!TakeValues(c, i + 1, c.statistics.n)) return false;
         }
     }
     return !PollThrottleStep();

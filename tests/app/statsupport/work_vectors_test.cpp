@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "app/base/sorting.h"
@@ -383,6 +384,57 @@ TEST_F(WorkVectorsTest, AVectorNamedTwiceIsStillSorted)
     Put(3, {3, 1, 2});
     ASSERT_TRUE(SortWorkVectorPairValuesOnly(3, 3, 3));
     EXPECT_EQ(Get(3, 3), (std::vector<double>{1, 2, 3}));
+}
+
+// A vector handed over keeps its elements 0..n + 1 with its highest index
+// in front, and a fresh array, as writable over the whole range, takes its
+// place; the others are not touched. A bad vector number or length, or a
+// fresh array that cannot be had, hands nothing over and changes nothing.
+TEST_F(WorkVectorsTest, AHandedOverVectorKeepsItsValuesAndAFreshOneTakesItsPlace)
+{
+    const struct {
+        int32_t v;
+        int32_t n;
+    } cases[] = {{1, 0}, {7, 3}, {kWorkVectorCount, kWorkRows}, {12, kWorkVectorHighestIndex - 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vector " << c.v << ", n " << c.n);
+        double* before = GetWorkVector(c.v);
+        for (int32_t i = 0; i <= c.n + 1; ++i) before[i] = c.v * 1e7 + i;
+        SetWorkValue(c.v == 1 ? 2 : 1, 3, -4.5);
+        double* array = DetachWorkVector(c.v, c.n);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(WorkArraysHeld(), kWorkArrayCount);
+        EXPECT_TRUE(WorkVectorsAllocated());
+        EXPECT_NE(GetWorkVector(c.v), nullptr);
+        int64_t highest = 0;
+        std::memcpy(&highest, reinterpret_cast<const char*>(array) - 16, sizeof highest);
+        EXPECT_EQ(highest, int64_t{c.n} + 1);
+        bool same = true;
+        for (int32_t i = 0; i <= c.n + 1; ++i) same = same && array[i] == c.v * 1e7 + i;
+        EXPECT_TRUE(same);
+        SetWorkValue(c.v, 0, 1);
+        SetWorkValue(c.v, kWorkVectorHighestIndex, 2);
+        EXPECT_EQ(GetWorkValue(c.v, 0), 1);
+        EXPECT_EQ(GetWorkValue(c.v, kWorkVectorHighestIndex), 2);
+        EXPECT_EQ(array[0], c.v * 1e7) << "the fresh array is not the one handed over";
+        EXPECT_EQ(GetWorkValue(c.v == 1 ? 2 : 1, 3), -4.5);
+        FreeWorkVectorArray(array);
+        EXPECT_EQ(array, nullptr);
+    }
+    double* none = nullptr;
+    FreeWorkVectorArray(none);
+    EXPECT_EQ(none, nullptr);
+
+    double* kept = GetWorkVector(5);
+    kept[1] = 8;
+    for (const auto& bad : {std::pair{0, 3}, std::pair{30, 3}, std::pair{5, -1}, std::pair{5, kWorkVectorHighestIndex}})
+        EXPECT_EQ(DetachWorkVector(bad.first, bad.second), nullptr) << bad.first << " " << bad.second;
+    FailWorkVectorAllocation(kWorkArrayCount + 1);
+    EXPECT_EQ(DetachWorkVector(5, 3), nullptr);
+    FailWorkVectorAllocation(0);
+    EXPECT_EQ(GetWorkVector(5), kept);
+    EXPECT_EQ(kept[1], 8);
+    EXPECT_EQ(WorkArraysHeld(), kWorkArrayCount);
 }
 
 // The allocation stops at the array it cannot have and keeps the ones
