@@ -109,3 +109,6 @@ void InitWorkVectorsModule();
 // arrays held (a detached array is the caller's).
 void FailWorkVectorAllocation(int32_t nth);
 int32_t WorkArraysHeld();
+// For tests: how many sorts of a vector with its rows the heap sort made
+// (the quicker sort had found ties, or could not be used).
+uint64_t WorkSortsByTheHeap();
