@@ -211,6 +211,30 @@ struct SlotReader {
 double LowerOf(double low, double x) { return x < low ? x : low < x ? low : std::fmin(low, x); }
 double HigherOf(double high, double x) { return x > high ? x : high > x ? high : std::fmax(high, x); }
 
+// The range of x[0..n) folded into low and high as LowerOf and HigherOf
+// fold it value by value, but for the sign of a zero at an end (the caller
+// folds again in order then): the lowest and highest of a set are the same
+// whatever the order, and a NaN is passed over by both. Four lows and
+// highs apart, so that no step waits for the one before.
+void FoldRange(const double* x, int32_t n, double& low, double& high)
+{
+    double lows[4] = {low, low, low, low}, highs[4] = {high, high, high, high};
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int32_t j = 0; j < 4; ++j) {
+            lows[j] = x[k + j] < lows[j] ? x[k + j] : lows[j];
+            highs[j] = x[k + j] > highs[j] ? x[k + j] : highs[j];
+        }
+    for (; k < n; ++k) {
+        lows[0] = x[k] < lows[0] ? x[k] : lows[0];
+        highs[0] = x[k] > highs[0] ? x[k] : highs[0];
+    }
+    for (int32_t j = 0; j < 4; ++j) {
+        low = LowerOf(low, lows[j]);
+        high = HigherOf(high, highs[j]);
+    }
+}
+
 } // namespace
 
 int32_t ReadMultipleVariablesGraphData(R& r)
@@ -341,13 +365,10 @@ int32_t ReadMultipleVariablesGraphData(R& r)
             double* vector = s.vector + s.n;
             int32_t* rowsOut = s.rows ? s.rows + s.n : nullptr;
             int32_t n = 0;
-            for (uint32_t i : taken) {
-                const double x = s.block[i];
-                low = LowerOf(low, x);
-                high = HigherOf(high, x);
-                vector[++n] = x;
-                if (rowsOut) rowsOut[n] = first + static_cast<int32_t>(i);
-            }
+            for (uint32_t i : taken) vector[++n] = s.block[i];
+            if (rowsOut)
+                for (int32_t k = 1; k <= n; ++k) rowsOut[k] = first + static_cast<int32_t>(taken[size_t(k - 1)]);
+            FoldRange(vector + 1, n, low, high);
             s.n += n;
         }
         if (low == 0.0 || high == 0.0) {
