@@ -13,6 +13,7 @@
 
 #include "app/base/long_operation.h"
 #include "app/graphs/graph_window.h"
+#include "app/procedures/common/vector_means.h"
 #include "app/procedures/statgraphs/multiple_graph_family.h"
 #include "app/procedures/statgraphs/multiple_variables_graph.h"
 #include "app/statsupport/work_vectors.h"
@@ -84,13 +85,24 @@ bool SortAll(MultipleVariablesRecord& r)
     return true;
 }
 
+// As the computation makes them: the means and spreads of three vectors
+// side by side, then each variable's figures.
 bool DescribeAll(MultipleVariablesRecord& r)
 {
     const CategoryStatisticsOptions options{static_cast<uint16_t>(r.style), r.centre, r.errorBars, false};
-    for (int32_t i = 0; i < 24; ++i)
-        if (!ComputeCategoryStatistics(i + 1, r.categories[i].statistics.n, options, r.categories[i].statistics,
-                                       r.displayMinimum, r.displayMaximum))
-            return false;
+    for (int32_t i = 0; i < 24; i += kMostVectorsAtOnce) {
+        int32_t vectors[kMostVectorsAtOnce], counts[kMostVectorsAtOnce];
+        VectorMeanAndSd figures[kMostVectorsAtOnce];
+        for (int32_t j = 0; j < kMostVectorsAtOnce; ++j) {
+            vectors[j] = i + j + 1;
+            counts[j] = r.categories[i + j].statistics.n;
+        }
+        if (!ComputeVectorsMeanAndSd(vectors, counts, kMostVectorsAtOnce, figures)) return false;
+        for (int32_t j = 0; j < kMostVectorsAtOnce; ++j)
+            if (!ComputeCategoryStatistics(vectors[j], counts[j], options, r.categories[i + j].statistics,
+                                           r.displayMinimum, r.displayMaximum, &figures[j]))
+                return false;
+    }
     return true;
 }
 

@@ -40,6 +40,7 @@
 #include "app/graphs/xy_frame.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/procedures/common/graph_procedure.h"
+#include "app/procedures/common/vector_means.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/distplots_ids.h"
@@ -524,7 +525,27 @@ bool ComputeMultipleVariablesGraph(R& r)
         }
         c.statistics.n = n;
         c.statistics.start = 0;
-        if (!ComputeCategoryStatistics(v, n, options, c.statistics, r.displayMinimum, r.displayMaximum)) return false;
+    }
+    // The figures once every vector is sorted, the means and spreads of a
+    // few vectors side by side (the same sums, the same steps).
+    int32_t slots[kMostVectorsAtOnce], vectors[kMostVectorsAtOnce], counts[kMostVectorsAtOnce];
+    VectorMeanAndSd figures[kMostVectorsAtOnce];
+    for (int32_t i = 0; i < kMultipleVariablesSlots;) {
+        int32_t k = 0;
+        for (; i < kMultipleVariablesSlots && k < kMostVectorsAtOnce; ++i) {
+            const VariableCategory& c = r.categories[i];
+            if (!c.inUse || c.statistics.n < 1) continue;
+            slots[k] = i;
+            vectors[k] = i + 1;
+            counts[k++] = c.statistics.n;
+        }
+        if (k > 0 && !ComputeVectorsMeanAndSd(vectors, counts, k, figures)) return false;
+        for (int32_t j = 0; j < k; ++j) {
+            VariableCategory& c = r.categories[slots[j]];
+            if (!ComputeCategoryStatistics(vectors[j], counts[j], options, c.statistics, r.displayMinimum,
+                                           r.displayMaximum, &figures[j]))
+                return false;
+        }
     }
     if (r.displayMinimum > r.displayMaximum) r.displayMinimum = r.displayMaximum = 0;
     FixAxisRange(r.displayMinimum, r.displayMaximum);
