@@ -185,6 +185,21 @@ bool TakeScratch(size_t n)
     return true;
 }
 
+// The counts of one pass's digits turned into the places where each
+// digit's items start; false, the counts kept, where every one of the n
+// items has the digit of the bits firstBits (the pass is left out).
+bool StartingPlaces(uint32_t* count, uint64_t firstBits, size_t n)
+{
+    if (count[firstBits & (kRadixBuckets - 1)] == n) return false;
+    uint32_t sum = 0;
+    for (uint32_t b = 0; b < kRadixBuckets; ++b) {
+        const uint32_t c = count[b];
+        count[b] = sum;
+        sum += c;
+    }
+    return true;
+}
+
 // The radix passes from digit firstPass up over n items whose keys
 // (mapped bits) are counted in counts (kRadixPasses tables, those below
 // firstPass unused): the first pass that is not left out reads item i
@@ -199,13 +214,7 @@ Item* RadixPasses(size_t n, uint32_t* counts, uint64_t firstBits, KeyOf keyOf, L
     for (int32_t p = firstPass; p < kRadixPasses; ++p) {
         uint32_t* count = counts + static_cast<size_t>(p) * kRadixBuckets;
         const int32_t shift = p * kRadixBits;
-        if (count[(firstBits >> shift) & (kRadixBuckets - 1)] == n) continue;
-        uint32_t sum = 0;
-        for (uint32_t b = 0; b < kRadixBuckets; ++b) {
-            const uint32_t c = count[b];
-            count[b] = sum;
-            sum += c;
-        }
+        if (!StartingPlaces(count, firstBits >> shift, n)) continue;
         if (from == nullptr) {
             for (size_t i = 0; i < n; ++i) {
                 const Item item = load(i);
@@ -285,13 +294,7 @@ void SortRunByLowBits(Item* items, Item* spare, size_t n, KeyOf keyOf)
     for (int32_t p = 0; p < kHighFirstPass; ++p) {
         uint32_t* count = counts[p];
         const int32_t shift = p * kRadixBits;
-        if (count[(firstBits >> shift) & (kRadixBuckets - 1)] == n) continue;
-        uint32_t sum = 0;
-        for (uint32_t b = 0; b < kRadixBuckets; ++b) {
-            const uint32_t c = count[b];
-            count[b] = sum;
-            sum += c;
-        }
+        if (!StartingPlaces(count, firstBits >> shift, n)) continue;
         for (size_t i = 0; i < n; ++i) to[count[(bitsOf(from[i]) >> shift) & (kRadixBuckets - 1)]++] = from[i];
         std::swap(from, to);
     }
