@@ -35,6 +35,7 @@ static_assert(sizeof(WorkPair) == 16);
 double* gVectors[kWorkVectorCount + 1] = {};
 int32_t gFailAt = 0;
 int32_t gHeld = 0;
+uint64_t gSortsByTheHeap = 0;
 
 // The block is taken from the heap and not touched: the allocator maps
 // blocks this large fresh from the system, so their pages cost nothing
@@ -184,25 +185,36 @@ bool TakeScratch(size_t n)
     return true;
 }
 
-// The radix passes over n items whose keys (mapped bits) are counted in
-// counts (kRadixPasses tables): the first pass that is not left out reads
-// item i through load(i), the others the scratch; the sorted items end in
-// one of the two scratch areas, which is answered.
+// The counts of one pass's digits turned into the places where each
+// digit's items start; false, the counts kept, where every one of the n
+// items has the digit of the bits firstBits (the pass is left out).
+bool StartingPlaces(uint32_t* count, uint64_t firstBits, size_t n)
+{
+    if (count[firstBits & (kRadixBuckets - 1)] == n) return false;
+    uint32_t sum = 0;
+    for (uint32_t b = 0; b < kRadixBuckets; ++b) {
+        const uint32_t c = count[b];
+        count[b] = sum;
+        sum += c;
+    }
+    return true;
+}
+
+// The radix passes from digit firstPass up over n items whose keys
+// (mapped bits) are counted in counts (kRadixPasses tables, those below
+// firstPass unused): the first pass that is not left out reads item i
+// through load(i), the others the scratch; the items, in the order of
+// their bits from firstPass's up, end in one of the two scratch areas,
+// which is answered.
 template <typename Item, typename KeyOf, typename Load>
-Item* RadixPasses(size_t n, uint32_t* counts, uint64_t firstBits, KeyOf keyOf, Load load)
+Item* RadixPasses(size_t n, uint32_t* counts, uint64_t firstBits, KeyOf keyOf, Load load, int32_t firstPass = 0)
 {
     Item* from = nullptr;
     Item* to = static_cast<Item*>(gScratch[0]);
-    for (int32_t p = 0; p < kRadixPasses; ++p) {
+    for (int32_t p = firstPass; p < kRadixPasses; ++p) {
         uint32_t* count = counts + static_cast<size_t>(p) * kRadixBuckets;
         const int32_t shift = p * kRadixBits;
-        if (count[(firstBits >> shift) & (kRadixBuckets - 1)] == n) continue;
-        uint32_t sum = 0;
-        for (uint32_t b = 0; b < kRadixBuckets; ++b) {
-            const uint32_t c = count[b];
-            count[b] = sum;
-            sum += c;
-        }
+        if (!StartingPlaces(count, firstBits >> shift, n)) continue;
         if (from == nullptr) {
             for (size_t i = 0; i < n; ++i) {
                 const Item item = load(i);
@@ -222,9 +234,10 @@ Item* RadixPasses(size_t n, uint32_t* counts, uint64_t firstBits, KeyOf keyOf, L
     return from;
 }
 
-// The counts of every pass's digits over the n keys key(i); the bits of
-// the first key through firstBits.
-template <typename KeyAt>
+// The counts of the digits of every pass from firstPass up over the n keys
+// key(i) (the tables below firstPass stay 0); the bits of the first key
+// through firstBits.
+template <int32_t firstPass = 0, typename KeyAt>
 uint32_t* CountDigits(size_t n, KeyAt key, uint64_t& firstBits)
 {
     auto* counts =
@@ -234,10 +247,74 @@ uint32_t* CountDigits(size_t n, KeyAt key, uint64_t& firstBits)
     for (size_t i = 0; i < n; ++i) {
         const uint64_t bits = OrderedBits(key(i));
 #pragma GCC unroll 8
-        for (int32_t p = 0; p < kRadixPasses; ++p)
+        for (int32_t p = firstPass; p < kRadixPasses; ++p)
             ++counts[p * kRadixBuckets + ((bits >> (p * kRadixBits)) & (kRadixBuckets - 1))];
     }
     return counts;
+}
+
+// Sorting by the high digits first: the passes over the three highest
+// digits put the items in the order of their top 31 bits, where keys of
+// real data seldom agree; the items whose top bits agree then lie in runs,
+// each put in order by the low bits on its own (short runs by insertion,
+// long ones by the passes over the three low digits). Three passes over
+// the whole area are left out where the runs are short.
+constexpr int32_t kHighFirstPass = 3;
+constexpr int32_t kLowBits = kHighFirstPass * kRadixBits;
+constexpr size_t kShortRun = 32;
+
+// Items[0..n) in the order of their whole mapped bits, spare[0..n) the
+// room for the passes (left as it falls).
+template <typename Item, typename KeyOf>
+void SortRunByLowBits(Item* items, Item* spare, size_t n, KeyOf keyOf)
+{
+    const auto bitsOf = [&keyOf](const Item& item) { return OrderedBits(keyOf(item)); };
+    if (n <= kShortRun) {
+        for (size_t i = 1; i < n; ++i) {
+            const Item item = items[i];
+            const uint64_t bits = bitsOf(item);
+            size_t j = i;
+            for (; j > 0 && bitsOf(items[j - 1]) > bits; --j) items[j] = items[j - 1];
+            items[j] = item;
+        }
+        return;
+    }
+    if (n < kRadixLeast) {
+        std::sort(items, items + n, [&bitsOf](const Item& a, const Item& b) { return bitsOf(a) < bitsOf(b); });
+        return;
+    }
+    uint32_t counts[kHighFirstPass][kRadixBuckets] = {};
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t bits = bitsOf(items[i]);
+        for (int32_t p = 0; p < kHighFirstPass; ++p) ++counts[p][(bits >> (p * kRadixBits)) & (kRadixBuckets - 1)];
+    }
+    Item* from = items;
+    Item* to = spare;
+    const uint64_t firstBits = bitsOf(items[0]);
+    for (int32_t p = 0; p < kHighFirstPass; ++p) {
+        uint32_t* count = counts[p];
+        const int32_t shift = p * kRadixBits;
+        if (!StartingPlaces(count, firstBits >> shift, n)) continue;
+        for (size_t i = 0; i < n; ++i) to[count[(bitsOf(from[i]) >> shift) & (kRadixBuckets - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items) std::copy(from, from + n, items);
+}
+
+// The n items, in the order of their top bits, put in the order of their
+// whole bits run by run; spare has room for n items.
+template <typename Item, typename KeyOf>
+void SortRunsByLowBits(Item* items, Item* spare, size_t n, KeyOf keyOf)
+{
+    size_t start = 0;
+    uint64_t high = n > 0 ? OrderedBits(keyOf(items[0])) >> kLowBits : 0;
+    for (size_t i = 1; i <= n; ++i) {
+        const uint64_t next = i < n ? OrderedBits(keyOf(items[i])) >> kLowBits : ~uint64_t{0};
+        if (next == high) continue;
+        if (i - start > 1) SortRunByLowBits(items + start, spare + start, i - start, keyOf);
+        start = i;
+        high = next;
+    }
 }
 
 template <typename Item, typename KeyOf>
@@ -444,17 +521,20 @@ bool SortDistinctValues(double* key, int32_t* rows, uint8_t* groups, int32_t n)
         return distinct;
     }
     uint64_t firstBits = 0;
-    uint32_t* counts = CountDigits(count, [key](size_t i) { return key[i + 1]; }, firstBits);
+    uint32_t* counts = CountDigits<kHighFirstPass>(count, [key](size_t i) { return key[i + 1]; }, firstBits);
     if (counts == nullptr) return false;
     const auto keyOf = [](const SortedValue& value) { return value.key; };
-    const SortedValue* sorted =
-        groups ? RadixPasses<SortedValue>(count, counts, firstBits, keyOf,
-                                          [key, rows, groups](size_t i) {
-                                              return SortedValue{key[i + 1], rows[i + 1], groups[i + 1]};
-                                          })
-               : RadixPasses<SortedValue>(count, counts, firstBits, keyOf,
-                                          [key, rows](size_t i) { return SortedValue{key[i + 1], rows[i + 1], 0}; });
+    SortedValue* sorted =
+        groups ? RadixPasses<SortedValue>(
+                     count, counts, firstBits, keyOf,
+                     [key, rows, groups](size_t i) { return SortedValue{key[i + 1], rows[i + 1], groups[i + 1]}; },
+                     kHighFirstPass)
+               : RadixPasses<SortedValue>(
+                     count, counts, firstBits, keyOf,
+                     [key, rows](size_t i) { return SortedValue{key[i + 1], rows[i + 1], 0}; }, kHighFirstPass);
     std::free(counts);
+    SortRunsByLowBits(sorted, static_cast<SortedValue*>(sorted == gScratch[0] ? gScratch[1] : gScratch[0]), count,
+                      keyOf);
     for (int32_t i = 1; i < n; ++i)
         if (!(sorted[i - 1].key < sorted[i].key)) return false;
     for (int32_t i = 1; i <= n; ++i) {
@@ -479,6 +559,7 @@ bool SortWithRows(int32_t v, int32_t* rows, uint8_t* groups, int32_t n)
         if (PollAsTheHeapSort(n)) return false;
         if (SortDistinctValues(key, rows, groups, n)) return true;
     }
+    ++gSortsByTheHeap;
     SortedValue* packed = static_cast<SortedValue*>(std::malloc((static_cast<size_t>(n) + 1) * sizeof(SortedValue)));
     if (packed == nullptr) {
         return HeapSortIndexedWith(
@@ -609,6 +690,29 @@ bool AllocateWorkVectors()
     return true;
 }
 
+double* DetachWorkVector(int32_t v, int32_t n)
+{
+    if (!ValidVector(v) || n < 0 || n > kWorkVectorHighestIndex - 1 || gVectors[v] == nullptr) return nullptr;
+    int32_t ordinal = kWorkArrayCount;
+    double* fresh = TakeArray<double>(kWorkVectorHighestIndex, ordinal);
+    if (fresh == nullptr) return nullptr;
+    ArrayHeader* header = reinterpret_cast<ArrayHeader*>(gVectors[v]) - 1;
+    gVectors[v] = fresh;
+    --gHeld;
+    // A shorter block stays where it is: only the pages past it go back.
+    const size_t kept = sizeof(ArrayHeader) + (static_cast<size_t>(n) + 2) * sizeof(double);
+    if (auto* shorter = static_cast<ArrayHeader*>(std::realloc(header, kept))) header = shorter;
+    header->highestIndex = static_cast<int64_t>(n) + 1;
+    return reinterpret_cast<double*>(header + 1);
+}
+
+void FreeWorkVectorArray(double*& array)
+{
+    if (array == nullptr) return;
+    std::free(reinterpret_cast<ArrayHeader*>(array) - 1);
+    array = nullptr;
+}
+
 void FreeWorkVectors()
 {
     GiveBackScratch();
@@ -632,3 +736,4 @@ void InitWorkVectorsModule()
 
 void FailWorkVectorAllocation(int32_t nth) { gFailAt = nth; }
 int32_t WorkArraysHeld() { return gHeld; }
+uint64_t WorkSortsByTheHeap() { return gSortsByTheHeap; }

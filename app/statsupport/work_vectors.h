@@ -77,6 +77,18 @@ bool SortWorkVectorTripleByTwoValuesOnly(int32_t a, int32_t b, int32_t c, int32_
 // Ordered by vector 29, carrying vectors 1 to 6 and the row numbers.
 bool SortWorkVectorsByLast(int32_t n);
 
+// Hands vector v's array over to the caller, elements 0..n + 1 kept and
+// the rest given back (its highest index, n + 1, in front as for every
+// array of the set), and puts a fresh array in its place, not cleared, as
+// the first was not. The caller owns the array from then on and gives it
+// back through FreeWorkVectorArray. None, with the vector as it was, for
+// a vector number outside 1..29, n outside 0..2N - 1, or when the fresh
+// array cannot be had.
+double* DetachWorkVector(int32_t v, int32_t n);
+// Gives back an array that DetachWorkVector handed over; none is left as
+// it is. The variable is nil afterwards.
+void FreeWorkVectorArray(double*& array);
+
 // Takes, in this order, WorkRowNumbers, SavedRowNumbers, WorkGroupBytes,
 // WorkPairs, WorkIncludedFlags and vectors 1 to 29 (about 490 MiB, not
 // cleared; the system gives the pages only as they are written). Stops at
@@ -92,7 +104,11 @@ bool WorkVectorsAllocated();
 void InitWorkVectorsModule();
 
 // For tests: the nth array (1..34, in the order of AllocateWorkVectors) of
-// the following allocations fails; 0 clears the fault. The count of the
-// arrays held.
+// the following allocations fails, kWorkArrayCount + 1 the fresh array of
+// every following DetachWorkVector; 0 clears the fault. The count of the
+// arrays held (a detached array is the caller's).
 void FailWorkVectorAllocation(int32_t nth);
 int32_t WorkArraysHeld();
+// For tests: how many sorts of a vector with its rows the heap sort made
+// (the quicker sort had found ties, or could not be used).
+uint64_t WorkSortsByTheHeap();

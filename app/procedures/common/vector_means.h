@@ -15,3 +15,16 @@ bool ComputeVectorMean(int32_t vector, int32_t n, bool meanOfLogs, double& mean)
 // n < 1: all missing and true; all values equal: sd = se = 0.
 bool ComputeVectorMeanAndSd(int32_t vector, int32_t n, double& mean, double& sd, double& se,
                             double& first, double& last);
+
+// What ComputeVectorMeanAndSd gives for one vector.
+struct VectorMeanAndSd {
+    double mean, sd, se, first, last;
+};
+constexpr int32_t kMostVectorsAtOnce = 3;
+// ComputeVectorMeanAndSd of up to kMostVectorsAtOnce vectors (elements
+// 1..counts[j] of vectors[j] each) into figures[j]: the same figures, each
+// vector's sums in its own order, and as many steps of the throttle, the
+// sums of the vectors running side by side so that none waits for its own
+// previous addition. False when the user stopped, or for an unusable
+// vector or count of vectors (nothing computed).
+bool ComputeVectorsMeanAndSd(const int32_t* vectors, const int32_t* counts, int32_t k, VectorMeanAndSd* figures);

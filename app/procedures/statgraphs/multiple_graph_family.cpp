@@ -147,7 +147,7 @@ void StartDisplayRange(bool keepsValues, double dataMinimum, double dataMaximum,
 }
 
 bool ComputeCategoryStatistics(int32_t v, int32_t n, const CategoryStatisticsOptions& o, GroupStatistics& s,
-                               double& low, double& high)
+                               double& low, double& high, const VectorMeanAndSd* known)
 {
     const int32_t start = s.start;
     s = GroupStatistics{};
@@ -157,7 +157,15 @@ bool ComputeCategoryStatistics(int32_t v, int32_t n, const CategoryStatisticsOpt
     s.notchLow = s.notchHigh = s.lowerFence = s.upperFence = kMissingReal;
     s.q1 = s.q3 = s.lowerWhisker = s.upperWhisker = kMissingReal;
     if (n < 1) return true;
-    if (!ComputeVectorMeanAndSd(v, n, s.mean, s.sd, s.se, s.minimum, s.maximum)) return false;
+    if (known) {
+        s.mean = known->mean;
+        s.sd = known->sd;
+        s.se = known->se;
+        s.minimum = known->first;
+        s.maximum = known->last;
+    } else if (!ComputeVectorMeanAndSd(v, n, s.mean, s.sd, s.se, s.minimum, s.maximum)) {
+        return false;
+    }
     if (n == 1) s.sd = s.se = 0;
     s.median = Percentile(v, n, 50);
     if (ShowsCentreValue(o.style)) {

@@ -111,9 +111,11 @@ void StartDisplayRange(bool keepsValues, double dataMinimum, double dataMaximum,
 
 // The figures of n > 0 values in work vector v (1..n, ascending); the
 // display range grows to take in what is drawn. False when the user
-// stopped.
+// stopped. Known: the vector's mean, sd, se and ends, already worked out
+// by ComputeVectorsMeanAndSd (its steps taken there), or none.
+struct VectorMeanAndSd;
 bool ComputeCategoryStatistics(int32_t v, int32_t n, const CategoryStatisticsOptions& options, GroupStatistics& s,
-                               double& displayLow, double& displayHigh);
+                               double& displayLow, double& displayHigh, const VectorMeanAndSd* known = nullptr);
 
 // --- layout -------------------------------------------------------------------
 struct CategorySlot {

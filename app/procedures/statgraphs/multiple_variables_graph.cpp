@@ -40,6 +40,7 @@
 #include "app/graphs/xy_frame.h"
 #include "app/procedures/common/factor_groups.h"
 #include "app/procedures/common/graph_procedure.h"
+#include "app/procedures/common/vector_means.h"
 #include "app/statsupport/work_vectors.h"
 #include "app/worksheet/worksheet_store.h"
 #include "lang/distplots_ids.h"
@@ -151,9 +152,8 @@ void ReleaseArrays(R& r)
 {
     for (VariableCategory& c : r.categories) {
         std::free(c.rows);
-        std::free(c.values);
+        FreeWorkVectorArray(c.values);
         c.rows = nullptr;
-        c.values = nullptr;
     }
     r.popup = nullptr;
 }
@@ -211,6 +211,30 @@ struct SlotReader {
 // what the call gives).
 double LowerOf(double low, double x) { return x < low ? x : low < x ? low : std::fmin(low, x); }
 double HigherOf(double high, double x) { return x > high ? x : high > x ? high : std::fmax(high, x); }
+
+// The range of x[0..n) folded into low and high as LowerOf and HigherOf
+// fold it value by value, but for the sign of a zero at an end (the caller
+// folds again in order then): the lowest and highest of a set are the same
+// whatever the order, and a NaN is passed over by both. Four lows and
+// highs apart, so that no step waits for the one before.
+void FoldRange(const double* x, int32_t n, double& low, double& high)
+{
+    double lows[4] = {low, low, low, low}, highs[4] = {high, high, high, high};
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int32_t j = 0; j < 4; ++j) {
+            lows[j] = x[k + j] < lows[j] ? x[k + j] : lows[j];
+            highs[j] = x[k + j] > highs[j] ? x[k + j] : highs[j];
+        }
+    for (; k < n; ++k) {
+        lows[0] = x[k] < lows[0] ? x[k] : lows[0];
+        highs[0] = x[k] > highs[0] ? x[k] : highs[0];
+    }
+    for (int32_t j = 0; j < 4; ++j) {
+        low = LowerOf(low, lows[j]);
+        high = HigherOf(high, highs[j]);
+    }
+}
 
 } // namespace
 
@@ -342,13 +366,10 @@ int32_t ReadMultipleVariablesGraphData(R& r)
             double* vector = s.vector + s.n;
             int32_t* rowsOut = s.rows ? s.rows + s.n : nullptr;
             int32_t n = 0;
-            for (uint32_t i : taken) {
-                const double x = s.block[i];
-                low = LowerOf(low, x);
-                high = HigherOf(high, x);
-                vector[++n] = x;
-                if (rowsOut) rowsOut[n] = first + static_cast<int32_t>(i);
-            }
+            for (uint32_t i : taken) vector[++n] = s.block[i];
+            if (rowsOut)
+                for (int32_t k = 1; k <= n; ++k) rowsOut[k] = first + static_cast<int32_t>(taken[size_t(k - 1)]);
+            FoldRange(vector + 1, n, low, high);
             s.n += n;
         }
         if (low == 0.0 || high == 0.0) {
@@ -429,13 +450,14 @@ int32_t ReadMultipleVariablesGraphData(R& r)
 
 namespace {
 
-double* CopyOut(int32_t vector, int32_t n)
+// A slot's value array is its work vector itself, handed over (elements
+// 0..n as a copy would hold them), a fresh vector taking its place.
+bool TakeValues(VariableCategory& c, int32_t vector, int32_t n)
 {
-    auto* out = static_cast<double*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(double)));
-    if (!out) return nullptr;
-    PrepareBlockForWriting(out, sizeof(double) * (static_cast<size_t>(n) + 1));
-    CopyWorkVectorOut(vector, out, n);
-    return out;
+    c.values = DetachWorkVector(vector, n);
+    if (c.values) return true;
+    ShowOutOfMemoryError(nullptr);
+    return false;
 }
 
 } // namespace
@@ -468,11 +490,7 @@ bool ComputeMultipleVariablesGraph(R& r)
             VariableCategory& c = r.categories[i];
             if (!c.inUse || c.statistics.n < 1) continue;
             if (r.cumulative && !SortWorkVectorValuesOnly(i + 1, c.statistics.n)) return false;
-            c.values = CopyOut(i + 1, c.statistics.n);
-            if (!c.values) {
-                ShowOutOfMemoryError(nullptr);
-                return false;
-            }
+            if (!TakeValues(c, i + 1, c.statistics.n)) return false;
         }
         if (r.cumulative) {
             FixAxisRange(r.displayMinimum, r.displayMaximum);
@@ -488,9 +506,12 @@ bool ComputeMultipleVariablesGraph(R& r)
         int32_t n = c.statistics.n;
         double* w = GetWorkVector(v);
         if (caseLines) {
+            // The present values of the cases, in case order, to the
+            // vector that took the place of the value array.
+            const double* cases = c.values;
             int32_t present = 0;
             for (int32_t k = 1; k <= n; ++k)
-                if (w[k] != kMissingReal) w[++present] = w[k];
+                if (cases[k] != kMissingReal) w[++present] = cases[k];
             n = present;
             if (n > 0 && !SortWorkVectorValuesOnly(v, n)) return false;
         } else {
@@ -504,7 +525,27 @@ bool ComputeMultipleVariablesGraph(R& r)
         }
         c.statistics.n = n;
         c.statistics.start = 0;
-        if (!ComputeCategoryStatistics(v, n, options, c.statistics, r.displayMinimum, r.displayMaximum)) return false;
+    }
+    // The figures once every vector is sorted, the means and spreads of a
+    // few vectors side by side (the same sums, the same steps).
+    int32_t slots[kMostVectorsAtOnce], vectors[kMostVectorsAtOnce], counts[kMostVectorsAtOnce];
+    VectorMeanAndSd figures[kMostVectorsAtOnce];
+    for (int32_t i = 0; i < kMultipleVariablesSlots;) {
+        int32_t k = 0;
+        for (; i < kMultipleVariablesSlots && k < kMostVectorsAtOnce; ++i) {
+            const VariableCategory& c = r.categories[i];
+            if (!c.inUse || c.statistics.n < 1) continue;
+            slots[k] = i;
+            vectors[k] = i + 1;
+            counts[k++] = c.statistics.n;
+        }
+        if (k > 0 && !ComputeVectorsMeanAndSd(vectors, counts, k, figures)) return false;
+        for (int32_t j = 0; j < k; ++j) {
+            VariableCategory& c = r.categories[slots[j]];
+            if (!ComputeCategoryStatistics(vectors[j], counts[j], options, c.statistics, r.displayMinimum,
+                                           r.displayMaximum, &figures[j]))
+                return false;
+        }
     }
     if (r.displayMinimum > r.displayMaximum) r.displayMinimum = r.displayMaximum = 0;
     FixAxisRange(r.displayMinimum, r.displayMaximum);
@@ -512,11 +553,7 @@ bool ComputeMultipleVariablesGraph(R& r)
         for (int32_t i = 0; i < kMultipleVariablesSlots; ++i) {
             VariableCategory& c = r.categories[i];
             if (!c.inUse || c.statistics.n < 1) continue;
-            c.values = CopyOut(i + 1, c.statistics.n);
-            if (!c.values) {
-                ShowOutOfMemoryError(nullptr);
-                return false;
-            }
+            if (!TakeValues(c, i + 1, c.statistics.n)) return false;
         }
     }
     return !PollThrottleStep();

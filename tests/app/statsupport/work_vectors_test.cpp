@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "app/base/sorting.h"
@@ -206,7 +207,11 @@ TEST_F(WorkVectorsTest, TheSortLeavesWhatTheHeapSortLeaves)
 // sort keeps its scratch from one to the next, longer and shorter) and of
 // awkward values: distinct, ties, zeros of both signs, NaN, every
 // magnitude with the infinities, differences in the lowest bits only, and
-// a series longer than a worksheet column. WorkRowNumbers and the group
+// a series longer than a worksheet column; and series whose values agree
+// in their high bits in runs (the sort orders the runs by the low bits
+// afterwards): two long runs that differ in the low 33 bits only, two in
+// the low 20 with a tie, runs of 33 and of 32 values. The quicker sort
+// makes every order without ties itself. WorkRowNumbers and the group
 // bytes are not touched.
 TEST_F(WorkVectorsTest, TheSortWithTheCallersRowsLeavesWhatTheHeapSortLeaves)
 {
@@ -216,8 +221,11 @@ TEST_F(WorkVectorsTest, TheSortWithTheCallersRowsLeavesWhatTheHeapSortLeaves)
     const struct {
         int kind;
         int32_t n;
-    } cases[] = {{0, 70001}, {0, 4096}, {1, 9000}, {2, 5000}, {3, 6000}, {4, 20000},
-                 {5, 4500}, {0, 3000}, {6, 100000}, {7, kWorkRows + 9}};
+        bool ties; // or NaN: the heap sort makes the order, not the quicker sort
+    } cases[] = {{0, 70001, false},  {0, 4096, false},   {1, 9000, true},           {2, 5000, true},
+                 {3, 6000, true},    {4, 20000, true},   {5, 4500, false},          {0, 3000, false},
+                 {6, 100000, false}, {7, kWorkRows + 9, false}, {8, 100000, false}, {9, 100000, true},
+                 {10, 20000, false}, {11, 20000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", n " << c.n);
         const int32_t n = c.n;
@@ -234,6 +242,16 @@ TEST_F(WorkVectorsTest, TheSortWithTheCallersRowsLeavesWhatTheHeapSortLeaves)
             if (c.kind == 5) x = (k % 2 ? 1.0 : -1.0) * (1.0 + std::ldexp(static_cast<double>((k * 7919) % 100003), -52));
             if (c.kind == 6) x = static_cast<double>((static_cast<int64_t>(k) * 7919) % 1000003) / 7.0 + 1.0;
             if (c.kind == 7) x = std::ldexp(1.0 + k * 0x1p-40, (k * 37) % 2000 - 1000) * (k % 3 ? 1 : -1);
+            if (c.kind == 8) // the low 33 bits
+                x = (k % 2 ? 1.0 : -1.0) *
+                    (1.0 + std::ldexp(static_cast<double>((int64_t{k} * 2654435761) % (int64_t{1} << 33)), -52));
+            if (c.kind == 9) // the low 20 bits
+                x = (k % 2 ? 1.0 : -1.0) * (1.0 + std::ldexp(static_cast<double>((int64_t{k} * 7919) % 1000003), -52));
+            if (c.kind == 9 && k == 60001) x = keys[1001];
+            if (c.kind == 10 || c.kind == 11) {
+                const int32_t m = c.kind == 10 ? 33 : 32;
+                x = std::ldexp(1.0 + ((k * 7) % m) * 0x1p-50, k / m - 500);
+            }
             keys[static_cast<size_t>(k)] = x;
         }
         std::vector<double> hk = keys;
@@ -250,7 +268,9 @@ TEST_F(WorkVectorsTest, TheSortWithTheCallersRowsLeavesWhatTheHeapSortLeaves)
         for (int32_t k = 1; k <= n; ++k) v[k] = keys[static_cast<size_t>(k)];
         WorkRowNumbers[1] = -5;
         WorkGroupBytes[1] = 77;
+        const uint64_t heapSorts = WorkSortsByTheHeap();
         ASSERT_TRUE(SortWorkVectorWithRows(4, rows.data(), n));
+        EXPECT_EQ(WorkSortsByTheHeap() - heapSorts, c.ties ? 1u : 0u) << "the heap sort made it";
         for (int32_t k = 1; k <= n; ++k) {
             ASSERT_EQ(std::memcmp(&v[k], &hk[static_cast<size_t>(k)], sizeof(double)), 0) << k;
             ASSERT_EQ(rows[static_cast<size_t>(k)], hr[static_cast<size_t>(k)]) << k;
@@ -383,6 +403,57 @@ TEST_F(WorkVectorsTest, AVectorNamedTwiceIsStillSorted)
     Put(3, {3, 1, 2});
     ASSERT_TRUE(SortWorkVectorPairValuesOnly(3, 3, 3));
     EXPECT_EQ(Get(3, 3), (std::vector<double>{1, 2, 3}));
+}
+
+// A vector handed over keeps its elements 0..n + 1 with its highest index
+// in front, and a fresh array, as writable over the whole range, takes its
+// place; the others are not touched. A bad vector number or length, or a
+// fresh array that cannot be had, hands nothing over and changes nothing.
+TEST_F(WorkVectorsTest, AHandedOverVectorKeepsItsValuesAndAFreshOneTakesItsPlace)
+{
+    const struct {
+        int32_t v;
+        int32_t n;
+    } cases[] = {{1, 0}, {7, 3}, {kWorkVectorCount, kWorkRows}, {12, kWorkVectorHighestIndex - 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "vector " << c.v << ", n " << c.n);
+        double* before = GetWorkVector(c.v);
+        for (int32_t i = 0; i <= c.n + 1; ++i) before[i] = c.v * 1e7 + i;
+        SetWorkValue(c.v == 1 ? 2 : 1, 3, -4.5);
+        double* array = DetachWorkVector(c.v, c.n);
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(WorkArraysHeld(), kWorkArrayCount);
+        EXPECT_TRUE(WorkVectorsAllocated());
+        EXPECT_NE(GetWorkVector(c.v), nullptr);
+        int64_t highest = 0;
+        std::memcpy(&highest, reinterpret_cast<const char*>(array) - 16, sizeof highest);
+        EXPECT_EQ(highest, int64_t{c.n} + 1);
+        bool same = true;
+        for (int32_t i = 0; i <= c.n + 1; ++i) same = same && array[i] == c.v * 1e7 + i;
+        EXPECT_TRUE(same);
+        SetWorkValue(c.v, 0, 1);
+        SetWorkValue(c.v, kWorkVectorHighestIndex, 2);
+        EXPECT_EQ(GetWorkValue(c.v, 0), 1);
+        EXPECT_EQ(GetWorkValue(c.v, kWorkVectorHighestIndex), 2);
+        EXPECT_EQ(array[0], c.v * 1e7) << "the fresh array is not the one handed over";
+        EXPECT_EQ(GetWorkValue(c.v == 1 ? 2 : 1, 3), -4.5);
+        FreeWorkVectorArray(array);
+        EXPECT_EQ(array, nullptr);
+    }
+    double* none = nullptr;
+    FreeWorkVectorArray(none);
+    EXPECT_EQ(none, nullptr);
+
+    double* kept = GetWorkVector(5);
+    kept[1] = 8;
+    for (const auto& bad : {std::pair{0, 3}, std::pair{30, 3}, std::pair{5, -1}, std::pair{5, kWorkVectorHighestIndex}})
+        EXPECT_EQ(DetachWorkVector(bad.first, bad.second), nullptr) << bad.first << " " << bad.second;
+    FailWorkVectorAllocation(kWorkArrayCount + 1);
+    EXPECT_EQ(DetachWorkVector(5, 3), nullptr);
+    FailWorkVectorAllocation(0);
+    EXPECT_EQ(GetWorkVector(5), kept);
+    EXPECT_EQ(kept[1], 8);
+    EXPECT_EQ(WorkArraysHeld(), kWorkArrayCount);
 }
 
 // The allocation stops at the array it cannot have and keeps the ones

@@ -298,6 +298,37 @@ TEST_F(MultipleVariablesGraphRuns, ZerosAtTheEndsOfTheRangeKeepTheSignRowOrderGi
     }
 }
 
+// The range of blocks read whole is the lowest and the highest value read,
+// wherever they lie: at each place of four in a row, at the ends of a
+// block of rows and of the worksheet, in any variable.
+TEST_F(MultipleVariablesGraphRuns, TheRangeIsTheLowestAndHighestValueWhereverTheyLie)
+{
+    constexpr int32_t kRows = 603;
+    const struct {
+        int32_t lowRow, lowColumn, highRow, highColumn;
+    } cases[] = {{1, 0, 2, 0},     {2, 1, 3, 2},     {3, 3, 4, 1},     {4, 2, 5, 3},     {255, 0, 256, 1},
+                 {256, 3, 257, 2}, {257, 1, 600, 0}, {601, 2, 602, 3}, {603, 0, 603, 1}, {602, 3, 1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lowRow << " " << c.lowColumn << " " << c.highRow << " " << c.highColumn);
+        std::vector<double> columns[4];
+        for (int32_t j = 0; j < 4; ++j) {
+            columns[j].resize(kRows);
+            for (int32_t i = 1; i <= kRows; ++i) columns[j][size_t(i - 1)] = 10 + ((i * 37 + j * 11) % 500) / 7.0;
+        }
+        columns[c.lowColumn][size_t(c.lowRow - 1)] = -3.5;
+        columns[c.highColumn][size_t(c.highRow - 1)] = 1e6;
+        ASSERT_TRUE(harness().BuildWorksheet({NumberColumn(u"X", columns[0]), NumberColumn(u"Y", columns[1]),
+                                              NumberColumn(u"Z", columns[2]), NumberColumn(u"V", columns[3])}));
+        RunCapture capture;
+        const CapturedGraph* graph = Script(capture, {u"X", u"Y", u"Z", u"V"}, {{u"MGRAPH_BARTYPE", u"7"}});
+        ASSERT_NE(graph, nullptr);
+        const R& r = RecordOf(*graph);
+        EXPECT_EQ(r.dataMinimum, -3.5);
+        EXPECT_EQ(r.dataMaximum, 1e6);
+        EXPECT_EQ(r.largestCount, kRows);
+    }
+}
+
 // The category layout: K equal slots, a single variable in the middle.
 TEST(MultipleVariablesLayout, CategoryPositions)
 {
