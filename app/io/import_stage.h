@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/base/bounded_strings.h"
 
@@ -167,6 +168,24 @@ struct ImportedNumberRun {
     // PutTypedNumber (row, value, decimals), where the writer
     // TakesTypedNumber (row), deferred.
     void Keep(NumberCellWriter& writer, int32_t row, double value, uint8_t decimals);
+    // Stores what is kept back.
+    void Store(NumberCellWriter& writer);
+};
+
+// The texts of one column's consecutive rows on one slot block that
+// EnterImportedAsciiText stores as they stand, kept back to be stored at
+// once through the column's writer, for the same pass as ImportedNumberRun.
+struct ImportedTextRun {
+    int32_t FirstRow = 0;
+    uint32_t Count = 0;
+    uint32_t Starts[kImportedNumberRunRows];
+    uint32_t Lengths[kImportedNumberRunRows];
+    std::string Bytes;
+
+    // EnterImportedAsciiText (column, row, text, length, writer), a text
+    // that goes straight to the writer deferred (the others entered at
+    // once). False when memory ran out.
+    bool Enter(int32_t column, int32_t row, const char* text, uint32_t length, NumberCellWriter& writer);
     // Stores what is kept back.
     void Store(NumberCellWriter& writer);
 };

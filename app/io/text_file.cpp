@@ -1057,10 +1057,11 @@ constexpr size_t kNumberRunColumns = 256;
 
 // The fields of a plain line into the cleared worksheet, each as the direct
 // pass enters a field; true when one was stored. numbers[i] writes the
-// numbers of target column i, and runs[i] (where there are runs) keeps them
-// back.
+// cells of target column i, and runs[i] and texts[i] (where there are runs)
+// keep its numbers and its texts back.
 bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const PlainLine& line,
-                    std::vector<NumberCellWriter>& numbers, std::vector<ImportedNumberRun>& runs)
+                    std::vector<NumberCellWriter>& numbers, std::vector<ImportedNumberRun>& runs,
+                    std::vector<ImportedTextRun>& texts)
 {
     bool stored = false;
     const WCHAR symbol = NumberFormat.DecimalSymbol;
@@ -1079,8 +1080,10 @@ bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const Plain
                        numbers[i].TakesTypedNumber(row)) {
                 if (runs.empty()) numbers[i].PutTypedNumber(row, value, decimals);
                 else runs[i].Keep(numbers[i], row, value, decimals);
-            } else {
+            } else if (texts.empty()) {
                 EnterImportedAsciiText(column, row, field.Data, field.Length, numbers[i]);
+            } else {
+                texts[i].Enter(column, row, field.Data, field.Length, numbers[i]);
             }
         }
         PollThrottleStep();
@@ -1143,15 +1146,19 @@ void RunDataPass(DataPass& pass)
     PlainLine plain(static_cast<uint8_t>(work.Separator[0]), target.size());
     std::vector<NumberCellWriter> numbers;
     std::vector<ImportedNumberRun> runs;
+    std::vector<ImportedTextRun> texts;
     if (plainLines && pass.Direct) {
         numbers.reserve(target.size());
         for (const int32_t column : target) numbers.emplace_back(column);
-        if (target.size() <= kNumberRunColumns) runs.resize(target.size());
+        if (target.size() <= kNumberRunColumns) {
+            runs.resize(target.size());
+            texts.resize(target.size());
+        }
     }
     while (pass.Ok) {
         bool stored = false;
         if (plainLines && ReadPlainLine(work, plain)) {
-            stored = pass.Direct ? PutPlainFields(target, row, plain, numbers, runs)
+            stored = pass.Direct ? PutPlainFields(target, row, plain, numbers, runs, texts)
                                  : StagePlainFields(pass, target, row, plain);
         } else {
             if (!ReadImportLine(work)) break;
@@ -1172,7 +1179,10 @@ void RunDataPass(DataPass& pass)
         if (row >= kSheetRows && stored) break;
         ++row;
     }
-    for (size_t i = 0; i < runs.size(); ++i) runs[i].Store(numbers[i]);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        runs[i].Store(numbers[i]);
+        texts[i].Store(numbers[i]);
+    }
     EndLongOperation();
 }
 

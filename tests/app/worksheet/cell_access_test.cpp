@@ -755,6 +755,112 @@ TEST_F(Cells, TheRunWritersStoreWhatTheSingleSettersStore)
     SetRowAttributes(kPageRows - 2, 0);
 }
 
+// The text run writer stores what PutText stores row by row: ASCII texts of
+// lengths from 1 to a cell's longest over every kind of earlier content, in
+// a column with a style and over excluded rows, at the start of the sheet,
+// at the end of a page and of the sheet, in a block of slots not yet made;
+// inside a change set that is kept or taken back; and where memory for the
+// nodes or the slots runs out, it stops at the same row.
+TEST_F(Cells, TheTextRunWriterStoresWhatPutTextStores)
+{
+    const auto& before = kEarlierContents;
+    std::string bytes;
+    for (uint32_t i = 0; i < 64; ++i) {
+        const uint32_t length = i == 5 ? kCellTextMax : 1 + (i * 37) % 40;
+        for (uint32_t k = 0; k < length; ++k) bytes.push_back(static_cast<char>(0x20 + (i * 7 + k * 3) % 95));
+    }
+    const char* texts[64];
+    uint32_t lengths[64];
+    std::vector<std::u16string> wide;
+    for (uint32_t i = 0, at = 0; i < 64; ++i) {
+        lengths[i] = i == 5 ? kCellTextMax : 1 + (i * 37) % 40;
+        texts[i] = bytes.data() + at;
+        wide.emplace_back(texts[i], texts[i] + lengths[i]);
+        at += lengths[i];
+    }
+    struct Start {
+        int32_t row;
+        uint32_t count;
+        bool empty; // the rows' slot block not made yet
+    };
+    const Start starts[] = {{1, 63, false}, {kPageRows - 8, 8, false}, {kLastRow - 4, 5, false}, {256, 64, true}};
+    SetColumnFlags(0, kAttrBold);
+    SetColumnFlags(1, kAttrBold);
+    SetRowAttributes(3, kAttrExcluded | kAttrItalic);
+    SetRowAttributes(kPageRows - 2, kAttrExcluded);
+    for (const Start& start : starts) {
+        for (int32_t set = 0; set < 3; ++set) {
+            SCOPED_TRACE(std::to_string(start.row) + " set " + std::to_string(set));
+            for (int32_t column : {0, 1}) {
+                FreeColumnCells(column);
+                if (start.empty) continue;
+                for (uint32_t i = 0; i < start.count; ++i)
+                    PutRunCase(column, start.row + static_cast<int32_t>(i), before[i % std::size(before)]);
+            }
+            std::vector<std::vector<uint8_t>> earlier;
+            for (uint32_t i = 0; i < start.count; ++i) earlier.push_back(NodeBytes(0, start.row + static_cast<int32_t>(i)));
+            uint64_t used[3] = {CellHeapUsedBytes(), 0, 0};
+            for (int32_t column : {0, 1}) {
+                if (set > 0) ASSERT_TRUE(OpenCellChangeSet());
+                NumberCellWriter writer(column);
+                ASSERT_TRUE(writer.TakesText(start.row));
+                if (column == 0) {
+                    EXPECT_EQ(writer.PutAsciiTexts(start.row, start.count, texts, lengths), start.count);
+                } else {
+                    for (uint32_t i = 0; i < start.count; ++i)
+                        EXPECT_TRUE(writer.PutText(start.row + static_cast<int32_t>(i),
+                                                   WideView(wide[i].data(), static_cast<uint32_t>(wide[i].size()))));
+                }
+                if (set == 1) KeepCellChanges();
+                if (set == 2) TakeBackCellChanges();
+                used[column + 1] = CellHeapUsedBytes();
+            }
+            EXPECT_FALSE(CellsNotStored);
+            EXPECT_EQ(used[1] - used[0], used[2] - used[1]);
+            if (set != 2) EXPECT_GE(LastUsedRow, start.row + static_cast<int32_t>(start.count) - 1);
+            for (uint32_t i = 0; i < start.count; ++i) {
+                const int32_t row = start.row + static_cast<int32_t>(i);
+                EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
+                if (set == 2) EXPECT_EQ(NodeBytes(0, row), earlier[i]) << row << " taken back";
+                else EXPECT_EQ(CodeOf(0, row).front(), kTextConstant) << row;
+            }
+        }
+    }
+    // Memory that runs out: for the nodes at each one in turn, and for the
+    // block of slots.
+    for (uint32_t fail = 1; fail <= 5; ++fail) {
+        for (const bool table : {false, true}) {
+            if (table && fail > 1) continue;
+            SCOPED_TRACE(std::to_string(fail) + (table ? " slots" : " nodes"));
+            uint32_t stored[2] = {0, 0};
+            for (int32_t column : {0, 1}) {
+                FreeColumnCells(column);
+                CellsNotStored = false;
+                if (table) FailWorksheetTableAllocation(fail);
+                else FailCellHeapAllocation(fail);
+                NumberCellWriter writer(column);
+                if (column == 0) {
+                    stored[0] = writer.PutAsciiTexts(70, 8, texts, lengths);
+                } else {
+                    for (int32_t i = 0; i < 8; ++i) {
+                        if (!writer.PutText(70 + i, WideView(wide[i].data(), static_cast<uint32_t>(wide[i].size()))))
+                            break;
+                        ++stored[1];
+                    }
+                }
+                FailWorksheetTableAllocation(0);
+                FailCellHeapAllocation(0);
+                EXPECT_TRUE(CellsNotStored);
+                CellsNotStored = false;
+            }
+            EXPECT_EQ(stored[0], stored[1]);
+            for (int32_t row = 70; row < 78; ++row) EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
+        }
+    }
+    SetRowAttributes(3, 0);
+    SetRowAttributes(kPageRows - 2, 0);
+}
+
 TEST_F(Cells, ARunWhoseNodesRunOutKeepsTheRestAsNumbers)
 {
     for (int32_t r = 1; r <= 10; ++r) Number(0, r, r * 1.5);
