@@ -1190,6 +1190,29 @@ void RunDirectPass(void* context) { RunDataPass(*static_cast<DataPass*>(context)
 
 } // namespace
 
+uint64_t ReadTextImportFieldsOnly(TextImportWork& work)
+{
+    const WCHAR symbol = NumberFormat.DecimalSymbol;
+    const bool plainLines = CanReadPlainLines(work);
+    PlainLine plain(static_cast<uint8_t>(work.Separator[0]), work.Columns.size());
+    uint64_t numbers = 0;
+    for (;;) {
+        if (plainLines && ReadPlainLine(work, plain)) {
+            for (size_t i = 0; i < plain.Count; ++i) {
+                double value = 0;
+                uint8_t decimals = 0;
+                if (ReadPlainNumber(plain.Fields[i].Data, plain.Fields[i].Length, symbol, value, decimals)) ++numbers;
+            }
+            continue;
+        }
+        if (!ReadImportLine(work)) break;
+        uint32_t position = 0;
+        while (ReadImportField(work, position)) {
+        }
+    }
+    return numbers;
+}
+
 void SplitPlainLinesInImports(bool split)
 {
     gSplitPlainLines = split;
