@@ -1181,6 +1181,12 @@ uint32_t PlaceCellNodes(int32_t column, int32_t firstRow, uint32_t count, CellNo
         slots = CellSlot(column, firstRow);
     }
     uint32_t placed = 0;
+    // With no change set open, ReplaceCellNode written out.
+    for (; gChangeSet.depth == 0 && placed < count; ++placed) {
+        CellNode* old = slots[placed];
+        slots[placed] = nodes[placed];
+        if (old != nullptr) FreeCellNode(old);
+    }
     while (placed < count) {
         const bool made = slots[placed] == nullptr;
         if (!ReplaceCellNode(column, firstRow + static_cast<int32_t>(placed), &slots[placed], nodes[placed])) break;
