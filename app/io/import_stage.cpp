@@ -308,11 +308,12 @@ void ApplyDocumentItem(const ImportStage& stage, const StagedItem& item)
 // reads nothing but blanks, signs, digits, the decimal symbol and an
 // exponent's letter (or a digit or minus sign of the forms it takes for
 // those), so a text with any other unit is a text without asking it.
-bool MayReadAsNumber(const WCHAR* units, uint32_t length)
+template <typename Unit>
+bool MayReadAsNumber(const Unit* units, uint32_t length)
 {
     const WCHAR decimal = NumberFormat.DecimalSymbol;
     for (uint32_t i = 0; i < length; ++i) {
-        const WCHAR c = units[i];
+        const WCHAR c = static_cast<WCHAR>(units[i]);
         if ((c >= u'0' && c <= u'9') || c == u' ' || c == u'-' || c == u'+' || c == u'E' || c == u'e' ||
             c == decimal || c >= 0x80)
             continue;
@@ -325,7 +326,8 @@ bool MayReadAsNumber(const WCHAR* units, uint32_t length)
 // A text that EnterImportedText stores as it stands, never as a number nor
 // as a quoted text: one in a text column, or one that cannot read as a
 // number and opens no quote.
-bool EntersAsItStands(int32_t column, const WCHAR* units, uint32_t length)
+template <typename Unit>
+bool EntersAsItStands(int32_t column, const Unit* units, uint32_t length)
 {
     if (length == 0) return false;
     if (GetColumnType(column) == kColumnText) return true;
@@ -682,6 +684,33 @@ bool EnterImportedAsciiText(int32_t column, int32_t row, const char* text, uint3
     for (uint32_t i = 0; i < n; ++i) wide[i] = static_cast<uint8_t>(text[i]);
     if (writer.TakesText(row) && EntersAsItStands(column, wide, n)) return writer.PutText(row, WideView(wide, n));
     return EnterImportedText(column, row, WideView(wide, n), &writer);
+}
+
+bool ImportedTextRun::Enter(int32_t column, int32_t row, const char* text, uint32_t length,
+                            NumberCellWriter& writer)
+{
+    const uint32_t n = std::min(length, kCellTextMax);
+    if (!writer.TakesText(row) || !EntersAsItStands(column, text, n))
+        return EnterImportedAsciiText(column, row, text, length, writer);
+    if (Count > 0 && row != FirstRow + static_cast<int32_t>(Count)) Store(writer);
+    if (Count == 0) {
+        FirstRow = row;
+        Bytes.clear();
+    }
+    Starts[Count] = static_cast<uint32_t>(Bytes.size());
+    Lengths[Count++] = n;
+    Bytes.append(text, n);
+    if (((row + 1) & (kCellSlotBlockRows - 1)) == 0) Store(writer);
+    return true;
+}
+
+void ImportedTextRun::Store(NumberCellWriter& writer)
+{
+    if (Count == 0) return;
+    const char* texts[kImportedNumberRunRows];
+    for (uint32_t k = 0; k < Count; ++k) texts[k] = Bytes.data() + Starts[k];
+    writer.PutAsciiTexts(FirstRow, Count, texts, Lengths);
+    Count = 0;
 }
 
 static_assert(kImportedNumberRunRows == static_cast<uint32_t>(kCellSlotBlockRows));

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/base/bounded_strings.h"
 
@@ -102,33 +103,41 @@ namespace plain_number {
 inline constexpr double kPlainTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
+// One walk over the units: the digits make the integer as they come, and
+// the one decimal symbol allowed is noted where it lies. At most 15 digits
+// (with the symbol and a sign, 17 units), so the integer never overflows.
 template <typename Unit>
 inline bool ReadPlainNumberUnits(const Unit* field, uint32_t length, WCHAR symbol, double& value, uint8_t& decimals)
 {
     if (symbol != u'.' && symbol != u',') return false;
-    uint32_t i = 0;
     const bool negative = length > 0 && field[0] == '-';
-    if (negative) ++i;
+    const uint32_t start = negative ? 1 : 0;
+    if (length <= start || length - start > 16) return false;
+    constexpr uint32_t kNone = UINT32_MAX;
+    uint32_t point = kNone;
+    uint32_t lastShown = 0; // the last digit that is not 0, its position
     uint64_t units = 0;
-    uint32_t digits = 0;
-    const uint32_t integerStart = i;
-    for (; i < length && field[i] >= '0' && field[i] <= '9' && digits <= 15; ++i, ++digits)
-        units = units * 10 + static_cast<uint32_t>(field[i] - '0');
-    if (i == integerStart) return false;
+    for (uint32_t i = start; i < length; ++i) {
+        const uint32_t digit = static_cast<uint32_t>(static_cast<WCHAR>(field[i])) - u'0';
+        if (digit <= 9) {
+            units = units * 10 + digit;
+            if (digit != 0) lastShown = i;
+            continue;
+        }
+        if (static_cast<WCHAR>(field[i]) != symbol || point != kNone) return false;
+        point = i;
+    }
     uint32_t places = 0;
     uint32_t shown = 0;
-    if (i < length) {
-        if (static_cast<WCHAR>(field[i]) != symbol) return false;
-        ++i;
-        const uint32_t fractionStart = i;
-        for (; i < length && field[i] >= '0' && field[i] <= '9' && digits <= 15; ++i, ++digits) {
-            units = units * 10 + static_cast<uint32_t>(field[i] - '0');
-            ++places;
-            if (field[i] != '0') shown = places;
-        }
-        if (i == fractionStart || i < length) return false;
+    if (point != kNone) {
+        // Digits on both sides of the symbol.
+        if (point == start || point + 1 == length) return false;
+        places = length - point - 1;
+        if (lastShown > point) shown = lastShown - point;
+    } else if (length - start > 15) {
+        return false;
     }
-    if (digits > 15 || units == 0) return false;
+    if (units == 0) return false;
     const double magnitude = places == 0 ? static_cast<double>(units) : static_cast<double>(units) / kPlainTens[places];
     value = negative ? -magnitude : magnitude;
     decimals = static_cast<uint8_t>(shown);
@@ -167,6 +176,24 @@ struct ImportedNumberRun {
     // PutTypedNumber (row, value, decimals), where the writer
     // TakesTypedNumber (row), deferred.
     void Keep(NumberCellWriter& writer, int32_t row, double value, uint8_t decimals);
+    // Stores what is kept back.
+    void Store(NumberCellWriter& writer);
+};
+
+// The texts of one column's consecutive rows on one slot block that
+// EnterImportedAsciiText stores as they stand, kept back to be stored at
+// once through the column's writer, for the same pass as ImportedNumberRun.
+struct ImportedTextRun {
+    int32_t FirstRow = 0;
+    uint32_t Count = 0;
+    uint32_t Starts[kImportedNumberRunRows];
+    uint32_t Lengths[kImportedNumberRunRows];
+    std::string Bytes;
+
+    // EnterImportedAsciiText (column, row, text, length, writer), a text
+    // that goes straight to the writer deferred (the others entered at
+    // once). False when memory ran out.
+    bool Enter(int32_t column, int32_t row, const char* text, uint32_t length, NumberCellWriter& writer);
     // Stores what is kept back.
     void Store(NumberCellWriter& writer);
 };

@@ -1,6 +1,7 @@
 #include "app/io/text_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -30,6 +31,10 @@
 #include "lang/base_ids.h"
 #include "lang/io_ids.h"
 #include "platform/files.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -968,6 +973,35 @@ void CopyQuotedPlainField(PlainLine& line, const uint8_t* bytes, uint64_t from, 
     line.Fields[line.Count++] = {nullptr, static_cast<uint32_t>(out.size() - start)};
 }
 
+// The first position from p on (size where none) of a byte that is not a
+// plain byte other than a stop: kinds[bytes[q]] != 0. Sixteen bytes at a
+// time where they lie before size.
+inline uint64_t PlainRunEnd(const uint8_t* bytes, uint64_t p, uint64_t size, uint8_t separator,
+                            const uint8_t* kinds)
+{
+    uint64_t q = p;
+#if defined(__SSE2__)
+    // Below 0x20 but the tab (0x80 and above compare as below, signed),
+    // 0x7F, or the separator: the bytes whose kind is not 0.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i tab = _mm_set1_epi8(9);
+    const __m128i rubout = _mm_set1_epi8(0x7F);
+    const __m128i stop = _mm_set1_epi8(static_cast<char>(separator));
+    while (q + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + q));
+        const __m128i low = _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmplt_epi8(v, space));
+        const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(v, rubout), _mm_cmpeq_epi8(v, stop));
+        const uint32_t found = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, other)));
+        if (found != 0) return q + static_cast<uint64_t>(std::countr_zero(found));
+        q += 16;
+    }
+#else
+    (void)separator;
+#endif
+    while (q < size && kinds[bytes[q]] == 0) ++q;
+    return q;
+}
+
 // The next line when it is plain: its fields (as many as the line keeps
 // room for) and the position past its end. False, nothing moved, at the end
 // of the image, for a line that is not plain or one that does not lie in
@@ -1022,9 +1056,8 @@ bool ReadPlainLine(TextImportWork& work, PlainLine& line)
                 }
                 p = i + 1;
             } else {
-                uint64_t q = p;
-                uint8_t kind = 0;
-                while (q < size && (kind = kinds[bytes[q]]) == 0) ++q;
+                const uint64_t q = PlainRunEnd(bytes, p, size, separator, kinds);
+                const uint8_t kind = q < size ? kinds[bytes[q]] : 0;
                 // The separator and the line ends stop the field first.
                 if (kind == kPlainNotPlain) return false;
                 if (q >= size && !last) return false;
@@ -1057,10 +1090,11 @@ constexpr size_t kNumberRunColumns = 256;
 
 // The fields of a plain line into the cleared worksheet, each as the direct
 // pass enters a field; true when one was stored. numbers[i] writes the
-// numbers of target column i, and runs[i] (where there are runs) keeps them
-// back.
+// cells of target column i, and runs[i] and texts[i] (where there are runs)
+// keep its numbers and its texts back.
 bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const PlainLine& line,
-                    std::vector<NumberCellWriter>& numbers, std::vector<ImportedNumberRun>& runs)
+                    std::vector<NumberCellWriter>& numbers, std::vector<ImportedNumberRun>& runs,
+                    std::vector<ImportedTextRun>& texts)
 {
     bool stored = false;
     const WCHAR symbol = NumberFormat.DecimalSymbol;
@@ -1079,8 +1113,10 @@ bool PutPlainFields(const std::vector<int32_t>& target, int32_t row, const Plain
                        numbers[i].TakesTypedNumber(row)) {
                 if (runs.empty()) numbers[i].PutTypedNumber(row, value, decimals);
                 else runs[i].Keep(numbers[i], row, value, decimals);
-            } else {
+            } else if (texts.empty()) {
                 EnterImportedAsciiText(column, row, field.Data, field.Length, numbers[i]);
+            } else {
+                texts[i].Enter(column, row, field.Data, field.Length, numbers[i]);
             }
         }
         PollThrottleStep();
@@ -1143,15 +1179,19 @@ void RunDataPass(DataPass& pass)
     PlainLine plain(static_cast<uint8_t>(work.Separator[0]), target.size());
     std::vector<NumberCellWriter> numbers;
     std::vector<ImportedNumberRun> runs;
+    std::vector<ImportedTextRun> texts;
     if (plainLines && pass.Direct) {
         numbers.reserve(target.size());
         for (const int32_t column : target) numbers.emplace_back(column);
-        if (target.size() <= kNumberRunColumns) runs.resize(target.size());
+        if (target.size() <= kNumberRunColumns) {
+            runs.resize(target.size());
+            texts.resize(target.size());
+        }
     }
     while (pass.Ok) {
         bool stored = false;
         if (plainLines && ReadPlainLine(work, plain)) {
-            stored = pass.Direct ? PutPlainFields(target, row, plain, numbers, runs)
+            stored = pass.Direct ? PutPlainFields(target, row, plain, numbers, runs, texts)
                                  : StagePlainFields(pass, target, row, plain);
         } else {
             if (!ReadImportLine(work)) break;
@@ -1172,13 +1212,39 @@ void RunDataPass(DataPass& pass)
         if (row >= kSheetRows && stored) break;
         ++row;
     }
-    for (size_t i = 0; i < runs.size(); ++i) runs[i].Store(numbers[i]);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        runs[i].Store(numbers[i]);
+        texts[i].Store(numbers[i]);
+    }
     EndLongOperation();
 }
 
 void RunDirectPass(void* context) { RunDataPass(*static_cast<DataPass*>(context)); }
 
 } // namespace
+
+uint64_t ReadTextImportFieldsOnly(TextImportWork& work)
+{
+    const WCHAR symbol = NumberFormat.DecimalSymbol;
+    const bool plainLines = CanReadPlainLines(work);
+    PlainLine plain(static_cast<uint8_t>(work.Separator[0]), work.Columns.size());
+    uint64_t numbers = 0;
+    for (;;) {
+        if (plainLines && ReadPlainLine(work, plain)) {
+            for (size_t i = 0; i < plain.Count; ++i) {
+                double value = 0;
+                uint8_t decimals = 0;
+                if (ReadPlainNumber(plain.Fields[i].Data, plain.Fields[i].Length, symbol, value, decimals)) ++numbers;
+            }
+            continue;
+        }
+        if (!ReadImportLine(work)) break;
+        uint32_t position = 0;
+        while (ReadImportField(work, position)) {
+        }
+    }
+    return numbers;
+}
 
 void SplitPlainLinesInImports(bool split)
 {

@@ -108,6 +108,11 @@ struct TextImportWork {
 };
 
 bool ImportTextFile(WideView path);
+// For the benchmark: the data pass's reading alone, from the position to
+// the end, nothing stored: each plain line split and its fields read as
+// numbers where they read as one, any other line through the line reader.
+// How many fields read as numbers.
+uint64_t ReadTextImportFieldsOnly(TextImportWork& work);
 bool ExportTextFile(WideView path);
 // Registers both with the worksheet's file dispatch.
 void InitTextFileModule();

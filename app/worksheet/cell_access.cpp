@@ -408,21 +408,45 @@ uint32_t NumberCellWriter::PutTypedNumbers(int32_t firstRow, uint32_t count, con
     if (count == 0) return 0;
     if (count > static_cast<uint32_t>(kSlotBlockRows)) count = kSlotBlockRows;
     MarkModified();
-    // The old nodes' attributes, a new cell's where there is none.
-    CellNode** slots = SlotOf(firstRow);
     uint16_t attributes[kSlotBlockRows];
-    NewCellAttributesOfRun(column_, firstRow, count, attributes);
-    if (slots != nullptr) {
-        for (uint32_t k = 0; k < count; ++k)
-            if (slots[k] != nullptr) attributes[k] = NodeAttributes(slots[k]);
-    }
-    for (uint32_t k = 0; k < count; ++k) attributes[k] &= static_cast<uint16_t>(~kAttrExcludedByReference);
+    RunAttributes(firstRow, count, attributes);
     CellNode* nodes[kSlotBlockRows];
     const uint32_t had = NewNumberNodes(count, values, decimals, attributes, nodes);
     const uint32_t placed = PlaceCellNodes(column_, firstRow, had, nodes);
     for (uint32_t k = placed; k < had; ++k) FreeCellNodeMemory(nodes[k], kNumberNodeSize);
     if (placed < count) CellsNotStored = true;
     return placed;
+}
+
+uint32_t NumberCellWriter::PutAsciiTexts(int32_t firstRow, uint32_t count, const char* const* texts,
+                                         const uint32_t* lengths)
+{
+    if (count == 0) return 0;
+    if (count > static_cast<uint32_t>(kSlotBlockRows)) count = kSlotBlockRows;
+    uint16_t attributes[kSlotBlockRows];
+    RunAttributes(firstRow, count, attributes);
+    CellNode* nodes[kSlotBlockRows];
+    const uint32_t had = NewAsciiTextConstantNodes(count, texts, lengths, attributes, nodes);
+    const uint32_t placed = PlaceCellNodes(column_, firstRow, had, nodes);
+    for (uint32_t k = placed; k < had; ++k) FreeCellNode(nodes[k]);
+    if (placed < count) CellsNotStored = true;
+    // PutText marks the document once a cell is stored.
+    if (placed > 0) MarkModified();
+    return placed;
+}
+
+// The attributes the nodes made for a run's rows take: the old nodes', a
+// new cell's where there is none, without the mark of a reference's
+// exclusion.
+void NumberCellWriter::RunAttributes(int32_t firstRow, uint32_t count, uint16_t* attributes)
+{
+    CellNode** slots = SlotOf(firstRow);
+    NewCellAttributesOfRun(column_, firstRow, count, attributes);
+    if (slots != nullptr) {
+        for (uint32_t k = 0; k < count; ++k)
+            if (slots[k] != nullptr) attributes[k] = NodeAttributes(slots[k]);
+    }
+    for (uint32_t k = 0; k < count; ++k) attributes[k] &= static_cast<uint16_t>(~kAttrExcludedByReference);
 }
 
 void NumberCellWriter::MarkModified()

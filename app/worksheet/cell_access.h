@@ -67,6 +67,13 @@ public:
     // BuildTextConstant (text) gives, where TakesText (row): a row below row 0 in the sheet, the store made.
     bool TakesText(int32_t row) const;
     bool PutText(int32_t row, WideView text);
+    // PutText (row, text) for each row of a run of count rows from
+    // firstRow, the text of row firstRow + k the ASCII bytes texts[k] of
+    // lengths[k] (1 to kCellTextMax), where TakesText (firstRow) and every
+    // row lies on the slot block of the first (at most kSlotBlockRows): the
+    // nodes had and placed at once. How many rows were stored, from the
+    // first, as PutTypedNumbers answers.
+    uint32_t PutAsciiTexts(int32_t firstRow, uint32_t count, const char* const* texts, const uint32_t* lengths);
     void Forget() { block_ = nullptr; }
 
 private:
@@ -76,6 +83,7 @@ private:
     uint16_t AttributesFor(int32_t row, const uint8_t* const* slot) const;
     bool Place(int32_t row, uint8_t** slot, uint8_t* node);
     bool Store(int32_t row, double value, uint8_t decimals);
+    void RunAttributes(int32_t firstRow, uint32_t count, uint16_t* attributes);
 
     int32_t column_;
     bool textColumn_;

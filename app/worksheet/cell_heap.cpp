@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "app/base/memory_fill.h"
 #include "support/memory.h"
 
 namespace {
@@ -47,6 +48,10 @@ bool AddChunk()
 {
     void* block = nullptr;
     if (!ALLOCATE(&block, kChunkBytes)) return false;
+    // Nodes are cut from a chunk from its start to its end and written as
+    // they are cut: its pages are had in one call rather than a fault each
+    // (a full-height import takes some 80,000 of them).
+    PrepareBlockForWriting(block, kChunkBytes);
     Chunk* chunk = static_cast<Chunk*>(block);
     chunk->previous = gHeap.chunks;
     gHeap.chunks = chunk;

@@ -639,11 +639,11 @@ namespace {
 
 uint32_t TextConstantLength(uint32_t units) { return 1 + 2 * units + 3; }
 
-// The node NewCellNode makes of a text constant's record: no cached
-// result, never evaluated, then the code, its units little-endian. n is at
-// most kCellTextMax and the node has room for TextConstantLength(n) bytes
-// of code.
-void WriteTextConstantNode(CellNode* node, uint16_t attributes, const WCHAR* units, uint32_t n)
+// The header NewCellNode writes of a text constant's record of n units: no
+// cached result, never evaluated; then the constant's opening byte and its
+// three closing ones. n is at most kCellTextMax and the node has room for
+// TextConstantLength(n) bytes of code, whose units the caller writes.
+void WriteTextConstantFrame(CellNode* node, uint16_t attributes, uint32_t n)
 {
     const uint32_t codeLength = TextConstantLength(n);
     WriteField<double>(node, kOffValue, 0.0);
@@ -657,6 +657,17 @@ void WriteTextConstantNode(CellNode* node, uint16_t attributes, const WCHAR* uni
     WriteField<uint64_t>(node, kOffGeneration, 0);
     uint8_t* code = node + kFullNodeHeader;
     code[0] = kTextConstant;
+    code[codeLength - 3] = 0;
+    code[codeLength - 2] = 0;
+    code[codeLength - 1] = 0;
+}
+
+// The node NewCellNode makes of a text constant's record: the frame, then
+// the code's units little-endian.
+void WriteTextConstantNode(CellNode* node, uint16_t attributes, const WCHAR* units, uint32_t n)
+{
+    WriteTextConstantFrame(node, attributes, n);
+    uint8_t* code = node + kFullNodeHeader;
     if constexpr (std::endian::native == std::endian::little) {
         // A short text, the most of them, in two moves of a known size
         // that overlap, where a move of any size is a call.
@@ -676,9 +687,6 @@ void WriteTextConstantNode(CellNode* node, uint16_t attributes, const WCHAR* uni
             code[2 + 2 * i] = static_cast<uint8_t>(units[i] >> 8);
         }
     }
-    code[codeLength - 3] = 0;
-    code[codeLength - 2] = 0;
-    code[codeLength - 1] = 0;
 }
 
 } // namespace
@@ -1139,6 +1147,28 @@ uint32_t NewNumberNodes(uint32_t count, const double* values, const uint8_t* dec
     return had;
 }
 
+uint32_t NewAsciiTextConstantNodes(uint32_t count, const char* const* texts, const uint32_t* lengths,
+                                   const uint16_t* attributes, CellNode** nodes)
+{
+    if (count > static_cast<uint32_t>(kSlotBlockRows)) count = kSlotBlockRows;
+    uint32_t sizes[kSlotBlockRows];
+    for (uint32_t k = 0; k < count; ++k) sizes[k] = kFullNodeHeader + TextConstantLength(lengths[k]);
+    const uint32_t had = AllocateCellNodes(sizes, count, nodes);
+    for (uint32_t k = 0; k < had; ++k) {
+        CellNode* node = nodes[k];
+        const uint32_t n = lengths[k];
+        WriteTextConstantFrame(node, attributes[k], n);
+        // Each byte is its unit, the high byte zero.
+        uint8_t* code = node + kFullNodeHeader + 1;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(texts[k]);
+        for (uint32_t i = 0; i < n; ++i) {
+            code[2 * i] = bytes[i];
+            code[2 * i + 1] = 0;
+        }
+    }
+    return had;
+}
+
 uint32_t PlaceCellNodes(int32_t column, int32_t firstRow, uint32_t count, CellNode* const* nodes)
 {
     if (count == 0 || count > static_cast<uint32_t>(kSlotBlockRows)) return 0;
@@ -1151,6 +1181,12 @@ uint32_t PlaceCellNodes(int32_t column, int32_t firstRow, uint32_t count, CellNo
         slots = CellSlot(column, firstRow);
     }
     uint32_t placed = 0;
+    // With no change set open, ReplaceCellNode written out.
+    for (; gChangeSet.depth == 0 && placed < count; ++placed) {
+        CellNode* old = slots[placed];
+        slots[placed] = nodes[placed];
+        if (old != nullptr) FreeCellNode(old);
+    }
     while (placed < count) {
         const bool made = slots[placed] == nullptr;
         if (!ReplaceCellNode(column, firstRow + static_cast<int32_t>(placed), &slots[placed], nodes[placed])) break;

@@ -175,6 +175,12 @@ uint32_t NewCellNodes(const CellRecord& record, uint32_t count, CellNode** nodes
 // are nil).
 uint32_t NewNumberNodes(uint32_t count, const double* values, const uint8_t* decimals,
                         const uint16_t* attributes, CellNode** nodes);
+// count text constant nodes, had from the heap at once, node k made as
+// NewTextConstantNode (attributes[k], text) makes it of the ASCII text of
+// lengths[k] bytes (1 to kCellTextMax) at texts[k]; how many were had from
+// the first (the rest are nil).
+uint32_t NewAsciiTextConstantNodes(uint32_t count, const char* const* texts, const uint32_t* lengths,
+                                   const uint16_t* attributes, CellNode** nodes);
 // nodes[k] into the slot of row firstRow + k, each as ReplaceCellNode puts
 // it there (the old node freed, or kept while a change set is open), the
 // run's slot block made where missing, the formula index told and the used

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -534,3 +536,90 @@ TEST_F(ImportStageTest, AStageOfManyChunksCommitsEachTextAsItIsEntered)
         ASSERT_EQ(CodeOf(column, row), CodeOf(column + 10, row)) << i;
     }
 }
+
+namespace {
+
+// The reading of a plain number field as it was written first: the integer
+// digits, then the decimal symbol and the fraction's digits, each in a loop
+// of its own that stops after the 16th digit.
+bool ReadPlainNumberDigitByDigit(const char* field, uint32_t length, WCHAR symbol, double& value, uint8_t& decimals)
+{
+    if (symbol != u'.' && symbol != u',') return false;
+    uint32_t i = 0;
+    const bool negative = length > 0 && field[0] == '-';
+    if (negative) ++i;
+    uint64_t units = 0;
+    uint32_t digits = 0;
+    const uint32_t integerStart = i;
+    for (; i < length && field[i] >= '0' && field[i] <= '9' && digits <= 15; ++i, ++digits)
+        units = units * 10 + static_cast<uint32_t>(field[i] - '0');
+    if (i == integerStart) return false;
+    uint32_t places = 0;
+    uint32_t shown = 0;
+    if (i < length) {
+        if (static_cast<WCHAR>(field[i]) != symbol) return false;
+        ++i;
+        const uint32_t fractionStart = i;
+        for (; i < length && field[i] >= '0' && field[i] <= '9' && digits <= 15; ++i, ++digits) {
+            units = units * 10 + static_cast<uint32_t>(field[i] - '0');
+            ++places;
+            if (field[i] != '0') shown = places;
+        }
+        if (i == fractionStart || i < length) return false;
+    }
+    if (digits > 15 || units == 0) return false;
+    const double magnitude = places == 0 ? static_cast<double>(units) : static_cast<double>(units) / plain_number::kPlainTens[places];
+    value = negative ? -magnitude : magnitude;
+    decimals = static_cast<uint8_t>(shown);
+    return true;
+}
+
+// The one walk over a field reads what the digit-by-digit reading reads, bit
+// for bit, with the same decimals, and refuses what it refuses: fields of
+// up to 19 units of digits (zeros among them), both symbols, signs, blanks,
+// exponents and bytes outside ASCII, under either decimal symbol, as bytes
+// and as UTF-16 units; and the fields around the 15-digit limit.
+TEST(PlainNumber, TheOneWalkReadsWhatTheDigitByDigitReadingReads)
+{
+    const char alphabet[] = "0123456789000000000..,,--+e \xc3";
+    std::mt19937_64 random(11);
+    std::vector<std::string> fields = {"", "-", ".", "-.", "1.", ".5", "-0", "0.000", "00", "1..2", "1.2.3",
+                                       "123456789012345", "1234567890123456", "12345678901234.5",
+                                       "1234567890123.45", "123456789012345.6", "-123456789012345",
+                                       "0.00000000000001", "0.000000000000001", "-999999999999999", "1.10", "7,25"};
+    for (int k = 0; k < 200000; ++k) {
+        std::string field;
+        const size_t length = random() % 20;
+        for (size_t i = 0; i < length; ++i) {
+            // Mostly digits, so that many fields read as numbers.
+            field.push_back(random() % 4 != 0 ? static_cast<char>('0' + random() % 10)
+                                              : alphabet[random() % (sizeof alphabet - 1)]);
+        }
+        fields.push_back(field);
+    }
+    size_t numbers = 0;
+    for (const WCHAR symbol : {u'.', u',', u';'}) {
+        for (const std::string& field : fields) {
+            const uint32_t length = static_cast<uint32_t>(field.size());
+            double expected = 0;
+            uint8_t expectedDecimals = 0;
+            const bool reads = ReadPlainNumberDigitByDigit(field.data(), length, symbol, expected, expectedDecimals);
+            double value = 0;
+            uint8_t decimals = 0;
+            ASSERT_EQ(ReadPlainNumber(field.data(), length, symbol, value, decimals), reads) << field;
+            const std::u16string wide(field.begin(), field.end());
+            double wideValue = 0;
+            uint8_t wideDecimals = 0;
+            ASSERT_EQ(ReadPlainNumber(wide.data(), length, symbol, wideValue, wideDecimals), reads) << field;
+            if (!reads) continue;
+            ++numbers;
+            EXPECT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << field;
+            EXPECT_EQ(std::bit_cast<uint64_t>(wideValue), std::bit_cast<uint64_t>(expected)) << field;
+            EXPECT_EQ(decimals, expectedDecimals) << field;
+            EXPECT_EQ(wideDecimals, expectedDecimals) << field;
+        }
+    }
+    EXPECT_GT(numbers, 50000u);
+}
+
+} // namespace

@@ -514,6 +514,34 @@ TEST_F(TextFile, AwkwardPlainFieldsGiveWhatTheLineReaderGives)
     SplitPlainLinesInImports(true);
 }
 
+// The plain split looks for a field's end many bytes at a time: every byte
+// that ends a field or leaves a line to the line reader (the separator, the
+// line ends, Ctrl-Z, the bytes read as spaces, other controls, a character
+// outside ASCII), at every place in a long field and in its last bytes,
+// gives what the line reader gives. The same for a tab as the separator,
+// where a tab within a field is no longer plain text.
+TEST_F(TextFile, EveryByteThatEndsAPlainRunEndsItWhereverItLies)
+{
+    const std::vector<std::string> specials = {",", "\t", "\r", "\n", std::string(1, '\0'), "\x07", "\x08", "\x0c",
+                                               "\x1a", "\x1b", "\x1f", "\x7f", "\xc3\xa9", "~", " ", "\"", "'"};
+    for (const char separator : {',', '\t'}) {
+        const std::string sep(1, separator);
+        std::string file = "h1" + sep + "h2" + sep + "h3\r\n";
+        for (const std::string& special : specials) {
+            for (size_t at = 0; at < 40; ++at) {
+                file += std::string(at, 'a') + special + std::string(at % 19, 'b') + sep + "1.5" + sep + "c\r\n";
+                file += "x" + sep + std::string(at, 'd') + special + "\r\n";
+            }
+        }
+        Type().separator = static_cast<uint8_t>(separator);
+        const auto both = ImportBothWays(file);
+        EXPECT_EQ(both[0].sheet, both[1].sheet) << int(separator);
+        EXPECT_EQ(both[0].codes, both[1].codes) << int(separator);
+        EXPECT_GT(both[0].sheet.size(), 1000u) << int(separator);
+    }
+    Type().separator = 0;
+}
+
 // A quote inside a quoted field that neither doubles nor closes it is
 // kept, and so is the byte after it.
 TEST_F(TextFile, ALoneQuoteInsideAQuotedFieldKeepsTheByteAfterIt)

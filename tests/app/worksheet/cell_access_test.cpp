@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -619,6 +620,82 @@ TEST_F(Cells, TheNumberWriterStoresWhatTheSingleSettersStore)
     }
 }
 
+// Where the run writers write: at the start of the sheet, at the end of a
+// page and of the sheet, and in a block of slots not yet made.
+struct RunStart {
+    int32_t row;
+    uint32_t count;
+    bool empty; // the rows' slot block not made yet
+};
+const RunStart kRunStarts[] = {{1, 63, false}, {kPageRows - 8, 8, false}, {kLastRow - 4, 5, false}, {256, 64, true}};
+
+// Columns 0 and 1 styled, and two rows excluded, one with a style of its
+// own; ExcludedRunRowsRestored takes the rows back.
+void StyleRunColumnsAndExcludeRows()
+{
+    SetColumnFlags(0, kAttrBold);
+    SetColumnFlags(1, kAttrBold);
+    SetRowAttributes(3, kAttrExcluded | kAttrItalic);
+    SetRowAttributes(kPageRows - 2, kAttrExcluded);
+}
+
+void ExcludedRunRowsRestored()
+{
+    SetRowAttributes(3, 0);
+    SetRowAttributes(kPageRows - 2, 0);
+}
+
+// The earlier contents in the rows of the start in columns 0 and 1 (none
+// where its block is not to be made): the nodes of column 0.
+std::vector<std::vector<uint8_t>> PutEarlierContents(const RunStart& start)
+{
+    const auto& before = kEarlierContents;
+    for (int32_t column : {0, 1}) {
+        FreeColumnCells(column);
+        if (start.empty) continue;
+        for (uint32_t i = 0; i < start.count; ++i)
+            PutRunCase(column, start.row + static_cast<int32_t>(i), before[i % std::size(before)]);
+    }
+    std::vector<std::vector<uint8_t>> earlier;
+    for (uint32_t i = 0; i < start.count; ++i) earlier.push_back(NodeBytes(0, start.row + static_cast<int32_t>(i)));
+    return earlier;
+}
+
+// Where memory runs out, for the nodes at each one in turn and for the
+// block of slots, a run writer of column 0 (run, from row 70 for 8 rows:
+// how many it stored) stops at the row where the single setter of column 1
+// (single (writer, row, k) with the column's writer: whether it stored row
+// 70 + k) stops, with the same cells.
+void ExpectRunStopsWhereSinglesStop(const std::function<uint32_t()>& run,
+                                    const std::function<bool(NumberCellWriter&, int32_t, int32_t)>& single)
+{
+    for (uint32_t fail = 1; fail <= 5; ++fail) {
+        for (const bool table : {false, true}) {
+            if (table && fail > 1) continue;
+            SCOPED_TRACE(std::to_string(fail) + (table ? " slots" : " nodes"));
+            uint32_t stored[2] = {0, 0};
+            for (int32_t column : {0, 1}) {
+                FreeColumnCells(column);
+                CellsNotStored = false;
+                if (table) FailWorksheetTableAllocation(fail);
+                else FailCellHeapAllocation(fail);
+                if (column == 0) {
+                    stored[0] = run();
+                } else {
+                    NumberCellWriter writer(1);
+                    for (int32_t i = 0; i < 8 && single(writer, 70 + i, i); ++i) ++stored[1];
+                }
+                FailWorksheetTableAllocation(0);
+                FailCellHeapAllocation(0);
+                EXPECT_TRUE(CellsNotStored);
+                CellsNotStored = false;
+            }
+            EXPECT_EQ(stored[0], stored[1]);
+            for (int32_t row = 70; row < 78; ++row) EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
+        }
+    }
+}
+
 // The writers of a slot block of rows at once store what the single
 // setters store row by row: numbers (PutTypedNumbers beside PutTypedNumber)
 // and codes (PutCellRecordRun beside PutCellRecord: a number constant, a
@@ -629,7 +706,6 @@ TEST_F(Cells, TheNumberWriterStoresWhatTheSingleSettersStore)
 // the nodes or the slots runs out, they stop at the same row.
 TEST_F(Cells, TheRunWritersStoreWhatTheSingleSettersStore)
 {
-    const auto& before = kEarlierContents;
     const double values[] = {0.25, 1e-9, -3.5, 0.1 + 0.2, 1e20, 0.0, -0.0, kMissingReal, 123456.7891234, 2e-12};
     std::vector<std::vector<uint8_t>> codes;
     for (const char16_t* text : {u"12.50", u"=A1+B1*2", u"'word"}) {
@@ -639,28 +715,12 @@ TEST_F(Cells, TheRunWritersStoreWhatTheSingleSettersStore)
         codes.push_back(CodeOf(5, 1));
     }
     ClearCell(5, 1);
-    struct Start {
-        int32_t row;
-        uint32_t count;
-        bool empty; // the rows' slot block not made yet
-    };
-    const Start starts[] = {{1, 63, false}, {kPageRows - 8, 8, false}, {kLastRow - 4, 5, false}, {256, 64, true}};
-    SetColumnFlags(0, kAttrBold);
-    SetColumnFlags(1, kAttrBold);
-    SetRowAttributes(3, kAttrExcluded | kAttrItalic);
-    SetRowAttributes(kPageRows - 2, kAttrExcluded);
-    for (const Start& start : starts) {
+    StyleRunColumnsAndExcludeRows();
+    for (const RunStart& start : kRunStarts) {
         for (int32_t what = -1; what < static_cast<int32_t>(codes.size()); ++what) {
             for (int32_t set = 0; set < 3; ++set) {
                 SCOPED_TRACE(std::to_string(start.row) + " code " + std::to_string(what) + " set " + std::to_string(set));
-                for (int32_t column : {0, 1}) {
-                    FreeColumnCells(column);
-                    if (start.empty) continue;
-                    for (uint32_t i = 0; i < start.count; ++i)
-                        PutRunCase(column, start.row + static_cast<int32_t>(i), before[i % std::size(before)]);
-                }
-                std::vector<std::vector<uint8_t>> earlier;
-                for (uint32_t i = 0; i < start.count; ++i) earlier.push_back(NodeBytes(0, start.row + static_cast<int32_t>(i)));
+                const std::vector<std::vector<uint8_t>> earlier = PutEarlierContents(start);
                 uint32_t formulas[3] = {FormulaCellCount(), 0, 0};
                 uint64_t used[3] = {CellHeapUsedBytes(), 0, 0};
                 double runValues[64];
@@ -714,45 +774,89 @@ TEST_F(Cells, TheRunWritersStoreWhatTheSingleSettersStore)
     // Memory that runs out: for the nodes at each one in turn, and for
     // the block of slots.
     for (int32_t what = -1; what < 2; ++what) {
-        for (uint32_t fail = 1; fail <= 5; ++fail) {
-            for (const bool table : {false, true}) {
-                if (table && fail > 1) continue;
-                SCOPED_TRACE(std::to_string(what) + " fail " + std::to_string(fail) + (table ? " slots" : " nodes"));
-                uint32_t stored[2] = {0, 0};
-                for (int32_t column : {0, 1}) {
-                    FreeColumnCells(column);
-                    CellsNotStored = false;
-                    double runValues[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-                    uint8_t runDecimals[8] = {};
-                    if (table) FailWorksheetTableAllocation(fail);
-                    else FailCellHeapAllocation(fail);
-                    const std::vector<uint8_t>& code = codes[static_cast<size_t>(what < 0 ? 0 : what)];
-                    const uint16_t length = static_cast<uint16_t>(code.size());
-                    if (column == 0) {
-                        NumberCellWriter writer(0);
-                        stored[0] = what < 0 ? writer.PutTypedNumbers(70, 8, runValues, runDecimals)
-                                             : PutCellRecordRun(0, 70, 8, code.data(), length);
-                    } else {
-                        NumberCellWriter writer(1);
-                        for (int32_t i = 0; i < 8; ++i) {
-                            const bool ok = what < 0 ? writer.PutTypedNumber(70 + i, runValues[i], 0)
-                                                     : PutCellRecord(1, 70 + i, code.data(), length);
-                            if (!ok) break;
-                            ++stored[1];
-                        }
-                    }
-                    FailWorksheetTableAllocation(0);
-                    FailCellHeapAllocation(0);
-                    EXPECT_TRUE(CellsNotStored);
-                    CellsNotStored = false;
+        SCOPED_TRACE(what);
+        double runValues[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        uint8_t runDecimals[8] = {};
+        const std::vector<uint8_t>& code = codes[static_cast<size_t>(what < 0 ? 0 : what)];
+        const uint16_t length = static_cast<uint16_t>(code.size());
+        ExpectRunStopsWhereSinglesStop(
+            [&] {
+                NumberCellWriter writer(0);
+                return what < 0 ? writer.PutTypedNumbers(70, 8, runValues, runDecimals)
+                                : PutCellRecordRun(0, 70, 8, code.data(), length);
+            },
+            [&](NumberCellWriter& writer, int32_t row, int32_t i) {
+                return what < 0 ? writer.PutTypedNumber(row, runValues[i], 0) : PutCellRecord(1, row, code.data(), length);
+            });
+    }
+    ExcludedRunRowsRestored();
+}
+
+// The text run writer stores what PutText stores row by row: ASCII texts of
+// lengths from 1 to a cell's longest over every kind of earlier content, in
+// a column with a style and over excluded rows, at the start of the sheet,
+// at the end of a page and of the sheet, in a block of slots not yet made;
+// inside a change set that is kept or taken back; and where memory for the
+// nodes or the slots runs out, it stops at the same row.
+TEST_F(Cells, TheTextRunWriterStoresWhatPutTextStores)
+{
+    std::string bytes;
+    for (uint32_t i = 0; i < 64; ++i) {
+        const uint32_t length = i == 5 ? kCellTextMax : 1 + (i * 37) % 40;
+        for (uint32_t k = 0; k < length; ++k) bytes.push_back(static_cast<char>(0x20 + (i * 7 + k * 3) % 95));
+    }
+    const char* texts[64];
+    uint32_t lengths[64];
+    std::vector<std::u16string> wide;
+    for (uint32_t i = 0, at = 0; i < 64; ++i) {
+        lengths[i] = i == 5 ? kCellTextMax : 1 + (i * 37) % 40;
+        texts[i] = bytes.data() + at;
+        wide.emplace_back(texts[i], texts[i] + lengths[i]);
+        at += lengths[i];
+    }
+    StyleRunColumnsAndExcludeRows();
+    for (const RunStart& start : kRunStarts) {
+        for (int32_t set = 0; set < 3; ++set) {
+            SCOPED_TRACE(std::to_string(start.row) + " set " + std::to_string(set));
+            const std::vector<std::vector<uint8_t>> earlier = PutEarlierContents(start);
+            uint64_t used[3] = {CellHeapUsedBytes(), 0, 0};
+            for (int32_t column : {0, 1}) {
+                if (set > 0) ASSERT_TRUE(OpenCellChangeSet());
+                NumberCellWriter writer(column);
+                ASSERT_TRUE(writer.TakesText(start.row));
+                if (column == 0) {
+                    EXPECT_EQ(writer.PutAsciiTexts(start.row, start.count, texts, lengths), start.count);
+                } else {
+                    for (uint32_t i = 0; i < start.count; ++i)
+                        EXPECT_TRUE(writer.PutText(start.row + static_cast<int32_t>(i),
+                                                   WideView(wide[i].data(), static_cast<uint32_t>(wide[i].size()))));
                 }
-                EXPECT_EQ(stored[0], stored[1]);
-                for (int32_t row = 70; row < 78; ++row) EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
+                if (set == 1) KeepCellChanges();
+                if (set == 2) TakeBackCellChanges();
+                used[column + 1] = CellHeapUsedBytes();
+            }
+            EXPECT_FALSE(CellsNotStored);
+            EXPECT_EQ(used[1] - used[0], used[2] - used[1]);
+            if (set != 2) EXPECT_GE(LastUsedRow, start.row + static_cast<int32_t>(start.count) - 1);
+            for (uint32_t i = 0; i < start.count; ++i) {
+                const int32_t row = start.row + static_cast<int32_t>(i);
+                EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
+                if (set == 2) EXPECT_EQ(NodeBytes(0, row), earlier[i]) << row << " taken back";
+                else EXPECT_EQ(CodeOf(0, row).front(), kTextConstant) << row;
             }
         }
     }
-    SetRowAttributes(3, 0);
-    SetRowAttributes(kPageRows - 2, 0);
+    // Memory that runs out: for the nodes at each one in turn, and for the
+    // block of slots.
+    ExpectRunStopsWhereSinglesStop(
+        [&] {
+            NumberCellWriter writer(0);
+            return writer.PutAsciiTexts(70, 8, texts, lengths);
+        },
+        [&](NumberCellWriter& writer, int32_t row, int32_t i) {
+            return writer.PutText(row, WideView(wide[i].data(), static_cast<uint32_t>(wide[i].size())));
+        });
+    ExcludedRunRowsRestored();
 }
 
 TEST_F(Cells, ARunWhoseNodesRunOutKeepsTheRestAsNumbers)
