@@ -661,6 +661,27 @@ std::vector<std::vector<uint8_t>> PutEarlierContents(const RunStart& start)
     return earlier;
 }
 
+// After a run went into column 0 and the same cells one at a time into
+// column 1, both in change set kind set (0 none, 1 kept, 2 taken back):
+// the same heap bytes each, the used rows raised, the same nodes, and
+// what was there before where the set was taken back.
+void ExpectRunAsTheSingleSetters(const RunStart& start, int32_t set, const uint64_t (&used)[3],
+                                 const std::vector<std::vector<uint8_t>>& earlier)
+{
+    EXPECT_FALSE(CellsNotStored);
+    EXPECT_EQ(used[1] - used[0], used[2] - used[1]);
+    if (set != 2) {
+        EXPECT_GE(LastUsedRow, start.row + static_cast<int32_t>(start.count) - 1);
+    }
+    for (uint32_t i = 0; i < start.count; ++i) {
+        const int32_t row = start.row + static_cast<int32_t>(i);
+        EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
+        if (set == 2) {
+            EXPECT_EQ(NodeBytes(0, row), earlier[i]) << row << " taken back";
+        }
+    }
+}
+
 // Where memory runs out, for the nodes at each one in turn and for the
 // block of slots, a run writer of column 0 (run, from row 70 for 8 rows:
 // how many it stored) stops at the row where the single setter of column 1
@@ -730,7 +751,9 @@ TEST_F(Cells, TheRunWritersStoreWhatTheSingleSettersStore)
                     runDecimals[i] = static_cast<uint8_t>(i % 7 == 6 ? kAutomaticDecimalsByte : i % 7);
                 }
                 for (int32_t column : {0, 1}) {
-                    if (set > 0) ASSERT_TRUE(OpenCellChangeSet());
+                    if (set > 0) {
+                        ASSERT_TRUE(OpenCellChangeSet());
+                    }
                     if (column == 0) {
                         if (what < 0) {
                             NumberCellWriter writer(0);
@@ -759,15 +782,8 @@ TEST_F(Cells, TheRunWritersStoreWhatTheSingleSettersStore)
                     formulas[column + 1] = FormulaCellCount();
                     used[column + 1] = CellHeapUsedBytes();
                 }
-                EXPECT_FALSE(CellsNotStored);
                 EXPECT_EQ(formulas[1] - formulas[0], formulas[2] - formulas[1]);
-                EXPECT_EQ(used[1] - used[0], used[2] - used[1]);
-                if (set != 2) EXPECT_GE(LastUsedRow, start.row + static_cast<int32_t>(start.count) - 1);
-                for (uint32_t i = 0; i < start.count; ++i) {
-                    const int32_t row = start.row + static_cast<int32_t>(i);
-                    EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
-                    if (set == 2) EXPECT_EQ(NodeBytes(0, row), earlier[i]) << row << " taken back";
-                }
+                ExpectRunAsTheSingleSetters(start, set, used, earlier);
             }
         }
     }
@@ -821,7 +837,9 @@ TEST_F(Cells, TheTextRunWriterStoresWhatPutTextStores)
             const std::vector<std::vector<uint8_t>> earlier = PutEarlierContents(start);
             uint64_t used[3] = {CellHeapUsedBytes(), 0, 0};
             for (int32_t column : {0, 1}) {
-                if (set > 0) ASSERT_TRUE(OpenCellChangeSet());
+                if (set > 0) {
+                    ASSERT_TRUE(OpenCellChangeSet());
+                }
                 NumberCellWriter writer(column);
                 ASSERT_TRUE(writer.TakesText(start.row));
                 if (column == 0) {
@@ -835,14 +853,10 @@ TEST_F(Cells, TheTextRunWriterStoresWhatPutTextStores)
                 if (set == 2) TakeBackCellChanges();
                 used[column + 1] = CellHeapUsedBytes();
             }
-            EXPECT_FALSE(CellsNotStored);
-            EXPECT_EQ(used[1] - used[0], used[2] - used[1]);
-            if (set != 2) EXPECT_GE(LastUsedRow, start.row + static_cast<int32_t>(start.count) - 1);
-            for (uint32_t i = 0; i < start.count; ++i) {
+            ExpectRunAsTheSingleSetters(start, set, used, earlier);
+            for (uint32_t i = 0; i < start.count && set != 2; ++i) {
                 const int32_t row = start.row + static_cast<int32_t>(i);
-                EXPECT_EQ(NodeBytes(0, row), NodeBytes(1, row)) << row;
-                if (set == 2) EXPECT_EQ(NodeBytes(0, row), earlier[i]) << row << " taken back";
-                else EXPECT_EQ(CodeOf(0, row).front(), kTextConstant) << row;
+                EXPECT_EQ(CodeOf(0, row).front(), kTextConstant) << row;
             }
         }
     }
