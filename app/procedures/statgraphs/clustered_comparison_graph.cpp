@@ -55,7 +55,6 @@ namespace B = ClusteredComparisonBlock;
 constexpr int32_t kValueVector = 1;
 constexpr int32_t kCellOrderVector = 2;
 constexpr int32_t kCellVector = 3;
-constexpr int32_t kNoLogarithmReason = 1;
 constexpr int32_t kCategoryLabelColour = 247;
 constexpr int32_t kGridStyle = 33, kGridWidth = 34, kGridColour = 32;
 // The series codes of cluster j are these plus j - 1.
@@ -229,17 +228,9 @@ ClusteredReadStatus ReadRow(R& r, CellReader& reader, RowSources& s, uint32_t i,
         ShowOutOfMemoryError(LongOperationWindow);
         return ClusteredReadNoMemory;
     }
-    if (r.logTransform) {
-        ClearMathError();
-        const double read = x;
-        x = CheckedLog10(read);
-        if (!IsMathOk() || !(read > 0.0)) {
-            ClearMathError();
-            WriteInvalidRowReportFor(kNoLogarithmReason, kClusteredComparisonGraphTypeCode,
-                                     IDS_VARS_TITLE_CLUSTERED_GRAPHS, WideView(r.variable), WideView(), row);
-            return ClusteredReadInvalidLogarithm;
-        }
-    }
+    if (r.logTransform && !TakeLogarithmOfReadValue(x, kClusteredComparisonGraphTypeCode,
+                                                    IDS_VARS_TITLE_CLUSTERED_GRAPHS, WideView(r.variable), row))
+        return ClusteredReadInvalidLogarithm;
     ++cell->n;
     ++r.caseCount;
     GetWorkVector(kValueVector)[r.caseCount] = x;

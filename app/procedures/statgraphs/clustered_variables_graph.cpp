@@ -52,7 +52,6 @@ namespace {
 using R = ClusteredMultipleVariablesGraphRecord;
 namespace B = ClusteredVariablesBlock;
 
-constexpr int32_t kNoLogarithmReason = 1;
 constexpr int32_t kCategoryLabelColour = 247;
 constexpr int32_t kGridStyle = 33, kGridWidth = 34, kGridColour = 32;
 constexpr uint8_t kGridBit = 1;
@@ -257,17 +256,9 @@ ClusteredVariablesReadResult ReadRow(R& r, RowSources& s, uint32_t i, int32_t ro
         if (!caseLines && ((r.completeCases && !complete) || v == kMissingReal)) continue;
         VariableBlock& b = r.blocks[k];
         if (v != kMissingReal) {
-            if (r.logarithmic) {
-                ClearMathError();
-                const double read = v;
-                v = CheckedLog10(read);
-                if (!IsMathOk() || !(read > 0.0)) {
-                    ClearMathError();
-                    WriteInvalidRowReportFor(kNoLogarithmReason, kClusteredVariablesGraphTypeCode,
-                                             IDS_CLUSTERED_VARIABLES_TITLE, WideView(r.variables[k]), WideView(), row);
-                    return ClusteredVariablesInvalidLogarithm;
-                }
-            }
+            if (r.logarithmic && !TakeLogarithmOfReadValue(v, kClusteredVariablesGraphTypeCode,
+                                                           IDS_CLUSTERED_VARIABLES_TITLE, WideView(r.variables[k]), row))
+                return ClusteredVariablesInvalidLogarithm;
             r.dataMinimum = std::fmin(r.dataMinimum, v);
             r.dataMaximum = std::fmax(r.dataMaximum, v);
         }

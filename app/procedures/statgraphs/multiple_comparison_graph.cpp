@@ -52,7 +52,6 @@ constexpr int32_t kGroupVector = 2;
 constexpr int32_t kGroupValuesVector = 3;
 constexpr int32_t kLabelDecimals = 6;
 constexpr int32_t kInfoDigits = 5;
-constexpr int32_t kNoLogarithmReason = 1;
 
 R& Of(void* record) { return *static_cast<R*>(record); }
 const R& Of(const void* record) { return *static_cast<const R*>(record); }
@@ -252,17 +251,9 @@ RowOutcome ReadRow(R& r, GroupReader& reader, uint32_t i, int32_t row, FactorExp
     WCHAR unused[kNameCapacity] = {};
     double x = 0.0;
     if (!value.rows.Number(i, x, WideSpan(unused, kNameCapacity))) return RowOutcome::Next;
-    if (r.logarithmic) {
-        ClearMathError();
-        const double read = x;
-        x = CheckedLog10(read);
-        if (!IsMathOk() || !(read > 0.0)) {
-            ClearMathError();
-            WriteInvalidRowReportFor(kNoLogarithmReason, kMultipleComparisonGraphTypeCode,
-                                     IDS_MULTIPLE_COMPARISON_TITLE, WideView(r.variable), WideView(), row);
-            return RowOutcome::Stop;
-        }
-    }
+    if (r.logarithmic && !TakeLogarithmOfReadValue(x, kMultipleComparisonGraphTypeCode, IDS_MULTIPLE_COMPARISON_TITLE,
+                                                   WideView(r.variable), row))
+        return RowOutcome::Stop;
     ++g->statistics.n;
     ++r.totalCount;
     GetWorkVector(kValueVector)[r.totalCount] = x;

@@ -7,6 +7,9 @@
 #include "app/base/long_operation.h"
 #include "app/base/number_format.h"
 #include "app/document/variables_list.h"
+#include "app/formula/checked_math.h"
+#include "app/formula/math_error.h"
+#include "app/framework/short_reports.h"
 #include "app/graphs/axis_scale.h"
 #include "app/graphs/category_elements.h"
 #include "app/graphs/element_styles.h"
@@ -144,6 +147,19 @@ void StartDisplayRange(bool keepsValues, double dataMinimum, double dataMaximum,
         low = kMissingReal;
         high = -kMissingReal;
     }
+}
+
+bool TakeLogarithmOfReadValue(double& x, int32_t reportId, uint32_t titleStringId, WideView variable, int32_t row)
+{
+    // The page's reason: the value has no logarithm.
+    constexpr int32_t kNoLogarithmReason = 1;
+    ClearMathError();
+    const double read = x;
+    x = CheckedLog10(read);
+    if (IsMathOk() && read > 0.0) return true;
+    ClearMathError();
+    WriteInvalidRowReportFor(kNoLogarithmReason, reportId, titleStringId, variable, WideView(), row);
+    return false;
 }
 
 bool ComputeCategoryStatistics(int32_t v, int32_t n, const CategoryStatisticsOptions& o, GroupStatistics& s,

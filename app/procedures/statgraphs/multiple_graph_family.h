@@ -109,6 +109,12 @@ uint16_t StyleForDialog(uint16_t style);
 // the member keeps values (keepsValues), else empty.
 void StartDisplayRange(bool keepsValues, double dataMinimum, double dataMaximum, double& low, double& high);
 
+// A value read for a logarithmic axis: its base-10 logarithm in its place,
+// true; false where it has none (it is not above 0), after the invalid-row
+// page for the variable and the row. The maths error state is clear after
+// either.
+bool TakeLogarithmOfReadValue(double& x, int32_t reportId, uint32_t titleStringId, WideView variable, int32_t row);
+
 // The figures of n > 0 values in work vector v (1..n, ascending); the
 // display range grows to take in what is drawn. False when the user
 // stopped. Known: the vector's mean, sd, se and ends, already worked out

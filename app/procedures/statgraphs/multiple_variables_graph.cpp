@@ -59,7 +59,6 @@ namespace {
 using R = MultipleVariablesRecord;
 namespace B = MultipleVariablesBlock;
 
-constexpr int32_t kNoLogarithmReason = 1;
 constexpr int32_t kNoDataReportId = 200;
 constexpr int32_t kFrameKind = 200;
 constexpr int32_t kSeriesPenKind = 3;
@@ -310,18 +309,10 @@ int32_t ReadMultipleVariablesGraphData(R& r)
             double x = values[k];
             SlotReader& s = slots[k];
             if (x != kMissingReal) {
-                if (r.logarithmic) {
-                    ClearMathError();
-                    const double read = x;
-                    x = CheckedLog10(read);
-                    if (!IsMathOk() || !(read > 0.0)) {
-                        ClearMathError();
-                        WriteInvalidRowReportFor(kNoLogarithmReason, kNoDataReportId,
-                                                 static_cast<uint32_t>(r.constants.titleId),
-                                                 WideView(r.variables[s.slot]), WideView(), row);
-                        return 5;
-                    }
-                }
+                if (r.logarithmic && !TakeLogarithmOfReadValue(x, kNoDataReportId,
+                                                               static_cast<uint32_t>(r.constants.titleId),
+                                                               WideView(r.variables[s.slot]), row))
+                    return 5;
                 low = LowerOf(low, x);
                 high = HigherOf(high, x);
             } else if (!caseLines) {
