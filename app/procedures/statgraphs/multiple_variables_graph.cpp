@@ -205,11 +205,13 @@ struct SlotReader {
     const double* block = nullptr;
 };
 
-// std::fmin and std::fmax of a running extreme and a value, inline where
-// one is the greater (the call decides ties and NaN, so a zero's sign is
-// what the call gives).
-double LowerOf(double low, double x) { return x < low ? x : low < x ? low : std::fmin(low, x); }
-double HigherOf(double high, double x) { return x > high ? x : high > x ? high : std::fmax(high, x); }
+// The lower and the higher of a running extreme and a value, as std::fmin
+// and std::fmax give them here: a NaN passed over, and of two equal values
+// (0 and -0) the running one kept. Written out rather than left to the
+// calls, whose choice between 0 and -0 the compiler may settle differently
+// from one place to another.
+double LowerOf(double low, double x) { return x < low ? x : low == low ? low : x; }
+double HigherOf(double high, double x) { return x > high ? x : high == high ? high : x; }
 
 // The range of x[0..n) folded into low and high as LowerOf and HigherOf
 // fold it value by value, but for the sign of a zero at an end (the caller
