@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 #include "platform/core/last_error.h"
 #include "platform/core/paths.h"
@@ -34,9 +34,9 @@ struct WindowPaint {
     BYTE opacity = 255;
 };
 
-std::map<HWND, WindowPaint>& Paints()
+std::unordered_map<HWND, WindowPaint>& Paints()
 {
-    static auto* paints = new std::map<HWND, WindowPaint>;
+    static auto* paints = new std::unordered_map<HWND, WindowPaint>;
     return *paints;
 }
 
@@ -98,6 +98,21 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM data)
     return TRUE;
 }
 
+// Drops the records of windows that are gone. Records are made only for
+// live windows, so there is nothing to drop while no window has been
+// destroyed since the last look.
+void DropRecordsOfDestroyedWindows()
+{
+    static uint64_t lookedAt = 0;
+    const uint64_t retired = RetiredWindowCount();
+    if (retired == lookedAt) return;
+    lookedAt = retired;
+    for (auto it = Paints().begin(); it != Paints().end();) {
+        if (!IsWindow(it->first)) it = Paints().erase(it);
+        else ++it;
+    }
+}
+
 // Every window that exists, parents before their children; records of
 // windows that are gone are dropped.
 std::vector<HWND> AllWindowsInOrder()
@@ -108,10 +123,7 @@ std::vector<HWND> AllWindowsInOrder()
         all.push_back(top);
         EnumChildWindows(top, CollectWindow, reinterpret_cast<LPARAM>(&all));
     }
-    for (auto it = Paints().begin(); it != Paints().end();) {
-        if (!IsWindow(it->first)) it = Paints().erase(it);
-        else ++it;
-    }
+    DropRecordsOfDestroyedWindows();
     return all;
 }
 
@@ -319,21 +331,51 @@ bool SurfaceFitsWindow(HWND window, const PixelBuffer& pixels)
            pixels.height == std::max<LONG>(0, w->rect.bottom - w->rect.top);
 }
 
+// Whether the window needs painting, making its surface when it has none
+// or its size changed.
+bool NeedsPaint(HWND w, HWND filter)
+{
+    if (filter && w != filter && !IsChild(filter, w)) return false;
+    const auto known = Paints().find(w);
+    if (known != Paints().end() && known->second.update.Empty() && SurfaceFitsWindow(w, known->second.pixels))
+        return false;
+    const WindowPaint* p = PaintOf(w);
+    return p && !p->update.Empty();
+}
+
+// The first window of the shown window's tree, itself first and then its
+// children front first, that needs painting. A hidden window hides its
+// whole tree, so the walk leaves it out with everything under it; dead
+// windows are left out with theirs, as the window lists leave them out.
+// Nothing on the way sends a message, so the tree holds still under it.
+bool NextInShownTree(const Window* shown, HWND filter, HWND* window)
+{
+    if (NeedsPaint(shown->handle, filter)) {
+        *window = shown->handle;
+        return true;
+    }
+    for (size_t i = 0; i < shown->children.size(); ++i) {
+        const Window* child = shown->children[i];
+        if (child->dead || !(child->style & WS_VISIBLE)) continue;
+        if (NextInShownTree(child, filter, window)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
+// A long computation polls for messages many times a second, and each poll
+// asks this of every window: the walk goes through the window records in
+// the order of AllWindowsInOrder, the shown ones only, without building
+// the lists.
 bool qvplatform::gdi::NextWindowToPaint(HWND filter, HWND* window)
 {
-    for (HWND w : AllWindowsInOrder()) {
-        if (!IsWindowVisible(w)) continue;
-        if (filter && w != filter && !IsChild(filter, w)) continue;
-        const auto known = Paints().find(w);
-        if (known != Paints().end() && known->second.update.Empty() && SurfaceFitsWindow(w, known->second.pixels))
-            continue;
-        WindowPaint* p = PaintOf(w);
-        if (p && !p->update.Empty()) {
-            *window = w;
-            return true;
-        }
+    DropRecordsOfDestroyedWindows();
+    const Window* desktop = Desktop();
+    for (size_t i = 0; i < desktop->children.size(); ++i) {
+        const Window* top = desktop->children[i];
+        if (top->dead || top->messageOnly || !IsWindowVisible(top->handle)) continue;
+        if (NextInShownTree(top, filter, window)) return true;
     }
     return false;
 }

@@ -34,6 +34,7 @@ std::vector<uint32_t>& FreeSlots()
 // Records retired while a call still held them; freed when the last lock
 // goes.
 std::vector<Window*> g_creationOrder;
+uint64_t g_retiredWindows = 0;
 
 // Each nested procedure call takes stack; a procedure that sends to itself
 // without end is stopped here, far below the size of the thread's stack.
@@ -159,8 +160,11 @@ void RetireWindowRecord(Window* window)
         FreeSlots().push_back(index);
     }
     window->dead = true;
+    ++g_retiredWindows;
     if (window->locks == 0) FreeRecord(window);
 }
+
+uint64_t RetiredWindowCount() { return g_retiredWindows; }
 
 WindowLock::WindowLock(Window* window) : window_(window)
 {

@@ -101,6 +101,10 @@ Window* NewWindowRecord();
 // Takes the handle out of the table (IsWindow fails from now on) and frees
 // the record once no call holds it.
 void RetireWindowRecord(Window* window);
+// How many records have been retired since the process started: a holder
+// of per-window state that saw the same count last time knows that every
+// window it keeps state for is still alive.
+uint64_t RetiredWindowCount();
 
 // Keeps a window's record alive across a call that may destroy it.
 class WindowLock {

@@ -3,6 +3,7 @@
 // pictures of a window with its children, and copies from the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -406,4 +407,114 @@ TEST_F(WindowPainting, ACopyFromTheScreenShowsTheWindowsOnIt)
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     DestroyWindow(layered);
+}
+
+// The windows needing paint are served in the order of the window lists
+// (each top-level window, then its descendants front first), shown windows
+// only: a window under a hidden parent waits until the parent is shown.
+TEST_F(WindowPainting, PaintsComeInTheOrderOfTheWindowListsShownWindowsOnly)
+{
+    const DWORD shown = WS_CHILD | WS_VISIBLE;
+    HWND a = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+    HWND a1 = Make(shown, 0, 0, 50, 50, a);
+    HWND a11 = Make(shown, 0, 0, 10, 10, a1);
+    HWND a12 = Make(WS_CHILD, 10, 0, 10, 10, a1);
+    HWND a2 = Make(WS_CHILD, 50, 0, 50, 50, a);
+    HWND a21 = Make(shown, 0, 0, 10, 10, a2);
+    HWND a3 = Make(shown, 100, 0, 50, 50, a);
+    HWND b = Make(WS_POPUP | WS_VISIBLE, 300, 0, 100, 100);
+    HWND b1 = Make(shown, 0, 0, 0, 20, b); // no width: its surface never fits
+    HWND b2 = Make(shown, 20, 0, 30, 20, b);
+    HWND c = Make(WS_POPUP, 500, 0, 100, 100);
+    HWND c1 = Make(shown, 0, 0, 20, 20, c);
+    const std::vector<HWND> ours{a, a1, a11, a12, a2, a21, a3, b, b1, b2, c, c1};
+    QvHostRunPending();
+    for (HWND w : ours) InvalidateRect(w, nullptr, FALSE);
+    Seen().clear();
+    QvHostRunPending();
+
+    // The old road: the lists, each window asked whether it is shown.
+    std::vector<HWND> listed;
+    EnumWindows([](HWND w, LPARAM all) -> BOOL {
+        auto* out = reinterpret_cast<std::vector<HWND>*>(all);
+        out->push_back(w);
+        EnumChildWindows(w, [](HWND child, LPARAM more) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(more)->push_back(child);
+            return TRUE;
+        }, all);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&listed));
+    std::vector<HWND> expected, painted;
+    for (HWND w : listed)
+        if (IsWindowVisible(w) && std::find(ours.begin(), ours.end(), w) != ours.end() && w != b1)
+            expected.push_back(w);
+    for (const Message& m : Seen())
+        if (m.message == WM_PAINT) painted.push_back(m.window);
+    EXPECT_EQ(painted, expected);
+    EXPECT_EQ(Count(a21, WM_PAINT), 0);
+    EXPECT_EQ(Count(c1, WM_PAINT), 0);
+
+    // Shown, the parent and its child come to be painted.
+    Seen().clear();
+    ShowWindow(a2, SW_SHOWNA);
+    ShowWindow(c, SW_SHOWNA);
+    QvHostRunPending();
+    EXPECT_EQ(Count(a2, WM_PAINT), 1);
+    EXPECT_EQ(Count(a21, WM_PAINT), 1);
+    EXPECT_EQ(Count(c, WM_PAINT), 1);
+    EXPECT_EQ(Count(c1, WM_PAINT), 1);
+    EXPECT_EQ(Count(a12, WM_PAINT), 0);
+}
+
+// Long work polls with nothing waiting, many times; what happens to the
+// windows between two polls still shows at the next one: an invalid area,
+// a new size, a new window, and a window destroyed with its area invalid,
+// which gets nothing.
+TEST_F(WindowPainting, AfterManyEmptyPollsEveryChangeIsSeenAtTheNextPoll)
+{
+    HWND frame = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 30, frame);
+    QvHostRunPending();
+    Seen().clear();
+    MSG msg;
+    // How many of 5,000 polls found a message.
+    const auto answeredPolls = [&msg] {
+        int waiting = 0;
+        for (int i = 0; i < 5000; ++i) waiting += PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) ? 1 : 0;
+        return waiting;
+    };
+    ASSERT_EQ(answeredPolls(), 0);
+
+    const RECT area{5, 5, 10, 10};
+    InvalidateRect(child, &area, FALSE);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, child);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    DispatchMessageW(&msg);
+    EXPECT_EQ(Seen().back().paint.left, 5);
+    ASSERT_EQ(answeredPolls(), 0);
+
+    SetWindowPos(child, nullptr, 0, 0, 80, 30, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    QvHostRunPending();
+    EXPECT_GE(Count(child, WM_PAINT), 2);
+    ASSERT_EQ(answeredPolls(), 0);
+
+    HWND late = Make(WS_CHILD | WS_VISIBLE, 100, 10, 20, 20, frame);
+    // Its first paint is taken at every poll until a poll dispatches it.
+    ASSERT_EQ(answeredPolls(), 5000);
+    EXPECT_EQ(msg.hwnd, late);
+    EXPECT_EQ(Count(late, WM_PAINT), 0);
+    QvHostRunPending();
+    EXPECT_EQ(Count(late, WM_PAINT), 1);
+
+    InvalidateRect(child, nullptr, FALSE);
+    Seen().clear();
+    DestroyWindow(child);
+    EXPECT_EQ(answeredPolls(), 0);
+    EXPECT_TRUE(Seen().empty());
+    // The record of the window that is gone goes too; a window made in its
+    // place is painted from the start.
+    HWND again = Make(WS_CHILD | WS_VISIBLE, 10, 10, 50, 30, frame);
+    QvHostRunPending();
+    EXPECT_EQ(Count(again, WM_PAINT), 1);
 }
