@@ -33,7 +33,8 @@ HWND Make(DWORD style, int x, int y, int w, int h, HWND parent)
 
 // A frame with a client area holding a data window of 40 children (cells,
 // headers, scroll bars, buttons), a status bar and a tool bar of 8 buttons,
-// and two hidden tool windows: 57 windows, 52 of them shown.
+// and two hidden tool windows with a child each: 57 windows, 53 of them
+// shown (the program computing the multiple variables graph has 57, 52).
 std::vector<HWND> ProgramWindows()
 {
     std::vector<HWND> tops;
@@ -55,34 +56,29 @@ std::vector<HWND> ProgramWindows()
     return tops;
 }
 
-void BM_EmptyPoll(benchmark::State& state)
+// Polls with nothing waiting that passes the filter, the windows made
+// outside the timing.
+void TimeEmptyPolls(benchmark::State& state, UINT filterMin, UINT filterMax)
 {
     const std::vector<HWND> tops = ProgramWindows();
     MSG msg;
     for (auto _ : state)
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (PeekMessageW(&msg, nullptr, filterMin, filterMax, PM_REMOVE)) {
             state.SkipWithError("a message was waiting");
             break;
         }
     for (HWND w : tops) DestroyWindow(w);
     QvHostRunPending();
 }
+
+void BM_EmptyPoll(benchmark::State& state) { TimeEmptyPolls(state, 0, 0); }
 BENCHMARK(BM_EmptyPoll)->Unit(benchmark::kMicrosecond);
 
-// The floor of that poll: the queues' own look (posted, input, quit), which
-// no window walk is in, answered by a filter no message passes.
-void BM_EmptyPollFloor(benchmark::State& state)
-{
-    const std::vector<HWND> tops = ProgramWindows();
-    MSG msg;
-    for (auto _ : state)
-        if (PeekMessageW(&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE)) {
-            state.SkipWithError("a message was waiting");
-            break;
-        }
-    for (HWND w : tops) DestroyWindow(w);
-    QvHostRunPending();
-}
+// The floor of that poll: the queues' own look (posted, input, quit) and
+// the service of the other instances' datagrams, which every poll owes,
+// answered by a filter that leaves out WM_PAINT and WM_TIMER, so that no
+// window and no timer is looked at.
+void BM_EmptyPollFloor(benchmark::State& state) { TimeEmptyPolls(state, WM_USER + 1, WM_USER + 1); }
 BENCHMARK(BM_EmptyPollFloor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
